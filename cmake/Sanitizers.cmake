@@ -1,0 +1,6 @@
+if(SHELL_SANITIZE)
+  string(REPLACE ";" "," _san "${SHELL_SANITIZE}")
+  add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${_san})
+  message(STATUS "Sanitizers: ${_san}")
+endif()
