@@ -1,0 +1,326 @@
+#include "net/NetTcpClient.h"
+
+#include <asio/ip/address.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/write.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "net/NetIoService.h"
+
+namespace net {
+namespace {
+
+using asio::ip::tcp;
+using eng::NetworkReachability;
+
+// One socket and everything that belongs to it. Handlers hold it by shared_ptr, so it outlives
+// the client's interest in it; `generation` tells them whether it is still the client's socket.
+struct Connection {
+  Connection(asio::io_context& io, uint64_t gen) : socket(io), generation(gen) {}
+
+  tcp::socket socket;          // used only under the client's status lock
+  const uint64_t generation;
+  bool connected = false;      // status lock
+  std::deque<std::vector<uint8_t>> sendQueue;  // status lock; one write in flight, the rest behind it
+  bool sending = false;        // status lock
+  NetStateObject state;        // the receive chain's alone
+
+  // The connect's completion handle.
+  void SignalDone() {
+    {
+      std::lock_guard lock(doneMutex);
+      done = true;
+    }
+    doneCv.notify_all();
+  }
+  bool WaitDone(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(doneMutex);
+    return doneCv.wait_for(lock, timeout, [this] { return done; });
+  }
+
+ private:
+  std::mutex doneMutex;
+  std::condition_variable doneCv;
+  bool done = false;
+};
+
+}  // namespace
+
+struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
+  explicit Impl(SinkProvider p) : provider(std::move(p)) {}
+
+  asio::io_context& io() { return NetIoService::Instance().context(); }
+
+  // ---- everything below marked "Locked" runs with `mutex` held ----
+  std::shared_ptr<NetClientSink> SinkLocked() { return provider ? provider() : nullptr; }
+
+  void SendConnectNotifyLocked() {
+    if (auto sink = SinkLocked()) sink->SendNetNotify(NetNotify(status.load()));
+  }
+
+  void SetStatusLocked(ConnectionStatus s) {
+    status.store(s);
+    SendConnectNotifyLocked();
+  }
+
+  // "Disconnect through the script client", which closes this client; without one, close directly.
+  void DisconnectThroughClientLocked() {
+    if (auto sink = SinkLocked())
+      sink->DisConnect();
+    else
+      CloseLocked();
+  }
+
+  void CloseLocked() {
+    if (!socket || status.load() == ConnectionStatus::NONE) return;
+    status.store(ConnectionStatus::CLOSED);
+    std::shared_ptr<Connection> conn = std::move(socket);
+    socket.reset();
+    ++generation;  // from here on, completions of `conn` are stale
+    asio::error_code ignored;
+    conn->socket.shutdown(tcp::socket::shutdown_receive, ignored);
+    conn->socket.close(ignored);  // closed even when the shutdown failed (connect still pending)
+    conn->connected = false;
+    conn->sendQueue.clear();
+    SendConnectNotifyLocked();
+  }
+
+  bool IsCurrentLocked(const Connection& conn) const { return socket && socket.get() == &conn && conn.generation == generation; }
+
+  void StartReceiveLocked(const std::shared_ptr<Connection>& conn) {
+    auto& buf = conn->state.buffer;
+    conn->socket.async_receive(asio::buffer(buf.data(), buf.size()),
+                               [self = shared_from_this(), conn](const asio::error_code& ec, size_t n) {
+                                 self->AsyncCompletedNotify(conn, ec, n);
+                               });
+  }
+
+  void StartSendLocked(const std::shared_ptr<Connection>& conn) {
+    conn->sending = true;
+    const auto& front = conn->sendQueue.front();
+    asio::async_write(conn->socket, asio::buffer(front.data(), front.size()),
+                      [self = shared_from_this(), conn](const asio::error_code& ec, size_t n) {
+                        self->SendCallback(conn, ec, n);
+                      });
+  }
+
+  // ---- operations ----
+  void Connect(const std::string& ip, int32_t port) {
+    Close();
+    const NetworkReachability reach = eng::Application::internetReachability();
+    if (reach == NetworkReachability::NotReachable) {
+      std::lock_guard lock(mutex);
+      SetStatusLocked(ConnectionStatus::NONET);
+      return;
+    }
+
+    asio::error_code parseError;
+    asio::ip::address address = asio::ip::make_address(ip, parseError);
+    if (parseError) {
+      // Blocking resolution on the caller's thread; its failure is the caller's (std::system_error).
+      tcp::resolver resolver(io());
+      const auto results = resolver.resolve(tcp::v4(), ip, "");
+      if (results.empty()) throw std::system_error(asio::error::host_not_found, "resolve " + ip);
+      address = results.begin()->endpoint().address();
+    }
+
+    std::shared_ptr<Connection> conn;
+    {
+      // Held until TRY_CONNECTING is set: the connect completion waits for it (see the header).
+      std::lock_guard lock(mutex);
+      try {
+        lastReachability.store(reach);
+        if (port < 0 || port > 65535)
+          throw std::system_error(asio::error::invalid_argument, "port " + std::to_string(port) + " out of range");
+        conn = std::make_shared<Connection>(io(), ++generation);
+        conn->socket.open(tcp::v4());
+        socket = conn;
+        conn->socket.async_connect(tcp::endpoint(address, static_cast<uint16_t>(port)),
+                                   [self = shared_from_this(), conn](const asio::error_code& ec) {
+                                     self->OnConnected(conn, ec);
+                                   });
+        SetStatusLocked(ConnectionStatus::TRY_CONNECTING);
+      } catch (const std::exception& e) {
+        eng::Log::Error(std::string("NetTcpClient: connect could not start: ") + e.what());
+        DisconnectThroughClientLocked();
+        SetStatusLocked(ConnectionStatus::CONNECT_FAILED);
+        return;
+      }
+    }
+
+    if (conn->WaitDone(std::chrono::milliseconds(connectTimeoutMs.load()))) return;
+
+    std::lock_guard lock(mutex);
+    // The connect may have completed between the end of the wait and here: only a connect that is
+    // still pending on the current socket times out.
+    if (IsCurrentLocked(*conn) && status.load() == ConnectionStatus::TRY_CONNECTING) {
+      DisconnectThroughClientLocked();
+      SetStatusLocked(ConnectionStatus::TIMEOUT);
+    }
+  }
+
+  void OnConnected(const std::shared_ptr<Connection>& conn, const asio::error_code& ec) {
+    {
+      std::lock_guard lock(mutex);
+      if (IsCurrentLocked(*conn) && status.load() == ConnectionStatus::TRY_CONNECTING) {
+        try {
+          if (ec) throw std::system_error(ec);
+          conn->connected = true;
+          conn->state.Init(conn->socket);
+          StartReceiveLocked(conn);
+          SetStatusLocked(ConnectionStatus::CONNECTED);
+        } catch (const std::exception& e) {
+          eng::Log::Warning(std::string("NetTcpClient: connect failed: ") + e.what());
+          conn->connected = false;
+          DisconnectThroughClientLocked();
+          SetStatusLocked(ConnectionStatus::CONNECT_FAILED);
+        }
+      } else {
+        // Given up (time-out, Close or a newer Connect): only make sure its own socket is closed.
+        asio::error_code ignored;
+        conn->socket.close(ignored);
+      }
+    }
+    conn->SignalDone();
+  }
+
+  void AsyncCompletedNotify(const std::shared_ptr<Connection>& conn, const asio::error_code& ec, size_t n) {
+    std::lock_guard lock(mutex);
+    if (!IsCurrentLocked(*conn) || status.load() != ConnectionStatus::CONNECTED) return;  // the chain stops
+
+    std::string reason;
+    if (ec == asio::error::eof || (!ec && n == 0)) {
+      reason = "the peer closed the connection";
+    } else if (ec) {
+      reason = "receive error: " + ec.message();
+    } else {
+      auto sink = SinkLocked();
+      const auto result = conn->state.OnReceived(n, [&sink](NetPacket&& p) {
+        if (sink) sink->AddReceivePackage(std::move(p));
+      });
+      if (result != NetStateObject::Result::Ok)
+        reason = NetStateObject::ResultText(result);
+      else if (sink && sink->PendingReceiveBytes() > maxPendingReceiveBytes.load())
+        reason = "received packets not taken beyond " + std::to_string(maxPendingReceiveBytes.load()) + " bytes";
+    }
+
+    if (reason.empty()) {
+      try {
+        StartReceiveLocked(conn);
+        return;
+      } catch (const std::exception& e) {
+        reason = std::string("receive could not start: ") + e.what();
+      }
+    }
+    eng::Log::Warning("NetTcpClient: connection ends: " + reason);
+    DisconnectThroughClientLocked();
+    SetStatusLocked(ConnectionStatus::RECPACKERROR);
+  }
+
+  void SendData(const std::vector<uint8_t>* buf, int32_t dataSize) {
+    std::lock_guard lock(mutex);
+    if (!socket || !socket->connected) {
+      CloseLocked();
+      return;
+    }
+    if (!buf || dataSize <= 0 || buf->empty()) return;
+    std::shared_ptr<Connection> conn = socket;
+    try {
+      conn->sendQueue.push_back(*buf);
+      if (!conn->sending) StartSendLocked(conn);
+    } catch (const std::exception& e) {
+      eng::Log::Error(e.what());
+      CloseLocked();
+      throw;
+    }
+  }
+
+  void SendCallback(const std::shared_ptr<Connection>& conn, const asio::error_code& ec, size_t) {
+    std::lock_guard lock(mutex);
+    conn->sending = false;
+    if (ec) {
+      // A send aborted because the client closed this socket itself is not a failure to report.
+      if (IsCurrentLocked(*conn) || ec != asio::error::operation_aborted)
+        eng::Log::Error("Send Message Failed: " + ec.message() + " (" + ec.category().name() + ":" +
+                        std::to_string(ec.value()) + ")");
+      conn->connected = false;
+      conn->sendQueue.clear();
+      return;
+    }
+    if (!conn->sendQueue.empty()) conn->sendQueue.pop_front();
+    if (!conn->sendQueue.empty() && IsCurrentLocked(*conn)) StartSendLocked(conn);
+  }
+
+  void Close() {
+    std::lock_guard lock(mutex);
+    CloseLocked();
+  }
+
+  void CheckNotReachable() {
+    if (status.load() != ConnectionStatus::CONNECTED) return;
+    const NetworkReachability reach = eng::Application::internetReachability();
+    std::lock_guard lock(mutex);
+    if (status.load() == ConnectionStatus::CONNECTED && reach == NetworkReachability::NotReachable) {
+      DisconnectThroughClientLocked();
+      SetStatusLocked(ConnectionStatus::NONET);
+    }
+  }
+
+  void CheckNetworkState() {
+    if (status.load() != ConnectionStatus::CONNECTED) return;
+    const NetworkReachability reach = eng::Application::internetReachability();
+    std::lock_guard lock(mutex);
+    if (status.load() == ConnectionStatus::CONNECTED && reach != lastReachability.load()) {
+      DisconnectThroughClientLocked();
+      SetStatusLocked(ConnectionStatus::CHANGENET);
+    }
+  }
+
+  // The owner is going away: no more notifications, no more socket.
+  void Shutdown() {
+    std::lock_guard lock(mutex);
+    provider = nullptr;
+    ++generation;
+    if (socket) {
+      asio::error_code ignored;
+      socket->socket.close(ignored);
+      socket->sendQueue.clear();
+      socket.reset();
+    }
+  }
+
+  SinkProvider provider;                    // status lock
+  std::recursive_mutex mutex;               // the status lock
+  std::shared_ptr<Connection> socket;       // status lock; the current socket, or none
+  uint64_t generation = 0;                  // status lock
+  std::atomic<ConnectionStatus> status{ConnectionStatus::NONE};
+  std::atomic<NetworkReachability> lastReachability{NetworkReachability::NotReachable};
+  std::atomic<int64_t> connectTimeoutMs{kConnectTimeout.count()};
+  std::atomic<size_t> maxPendingReceiveBytes{kDefaultMaxPendingReceiveBytes};
+};
+
+NetTcpClient::NetTcpClient(SinkProvider sink) : impl_(std::make_shared<Impl>(std::move(sink))) {}
+NetTcpClient::~NetTcpClient() { impl_->Shutdown(); }
+
+void NetTcpClient::Connect(const std::string& ip, int32_t port) { impl_->Connect(ip, port); }
+void NetTcpClient::SendData(const std::vector<uint8_t>* buf, int32_t dataSize) { impl_->SendData(buf, dataSize); }
+void NetTcpClient::Close() { impl_->Close(); }
+void NetTcpClient::DoFrameUpdate() {
+  impl_->CheckNotReachable();
+  impl_->CheckNetworkState();
+}
+void NetTcpClient::CheckNotReachable() { impl_->CheckNotReachable(); }
+void NetTcpClient::CheckNetworkState() { impl_->CheckNetworkState(); }
+ConnectionStatus NetTcpClient::Status() const { return impl_->status.load(); }
+void NetTcpClient::SetConnectTimeout(std::chrono::milliseconds timeout) { impl_->connectTimeoutMs.store(timeout.count()); }
+void NetTcpClient::SetMaxPendingReceiveBytes(size_t bytes) { impl_->maxPendingReceiveBytes.store(bytes); }
+
+}  // namespace net

@@ -1,0 +1,76 @@
+// A first-in, first-out queue guarded by its own lock; every operation holds the lock for its
+// whole duration and calls nothing outside the queue, so it never nests with another lock.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+template <class T>
+class ThreadSafeQueue {
+ public:
+  ThreadSafeQueue() = default;
+  ThreadSafeQueue(ThreadSafeQueue&& other) noexcept {
+    std::lock_guard lock(other.syncLock);
+    queue = std::move(other.queue);
+  }
+  ThreadSafeQueue(const ThreadSafeQueue&) = delete;
+  ThreadSafeQueue& operator=(const ThreadSafeQueue&) = delete;
+
+  size_t Count() const {
+    std::lock_guard lock(syncLock);
+    return queue.size();
+  }
+
+  void Enqueue(T obj) {
+    std::lock_guard lock(syncLock);
+    queue.push_back(std::move(obj));
+  }
+
+  // The oldest item, removed; none when the queue is empty.
+  std::optional<T> Dequeue() {
+    std::lock_guard lock(syncLock);
+    if (queue.empty()) return std::nullopt;
+    std::optional<T> item(std::move(queue.front()));
+    queue.pop_front();
+    return item;
+  }
+
+  // The oldest item, kept; throws std::out_of_range (after releasing the lock) when empty.
+  T Peek() const {
+    {
+      std::lock_guard lock(syncLock);
+      if (!queue.empty()) return queue.front();
+    }
+    throw std::out_of_range("ThreadSafeQueue::Peek on an empty queue");
+  }
+
+  void Clear() {
+    std::lock_guard lock(syncLock);
+    queue.clear();
+  }
+
+  std::vector<T> CopyToArray() const {
+    std::lock_guard lock(syncLock);
+    return std::vector<T>(queue.begin(), queue.end());
+  }
+
+  // A new queue holding the items in order; empty for a null sequence.
+  static ThreadSafeQueue InitFromArray(const std::vector<T>* initValues) {
+    ThreadSafeQueue q;
+    if (initValues)
+      for (const auto& v : *initValues) q.queue.push_back(v);
+    return q;
+  }
+
+ private:
+  mutable std::mutex syncLock;
+  std::deque<T> queue;
+};
+
+}  // namespace net
