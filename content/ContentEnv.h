@@ -1,0 +1,26 @@
+// What the content classes need from the app around them: the writable folder and platform folder
+// (AppConfig), the hot-update address (GameConfig) and the key-value settings store. Kept in one
+// place so that the manifests and the downloaders never reach for those classes directly.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace content::env {
+
+// AppConfig.DataPath: the writable folder, ending in "/".
+std::string DataPath();
+// AppConfig.OsDir: the platform folder name ("Android").
+std::string OsDir();
+// GameConfig.webAddress: the hot-update base address, ending in "/".
+std::string WebAddress();
+
+// The settings store: texts by key. A missing key reads as none.
+std::optional<std::string> GetString(std::string_view key);
+void SetString(std::string_view key, std::string_view value);
+void DeleteKey(std::string_view key);
+// Makes the writes so far durable.
+void Save();
+
+}  // namespace content::env

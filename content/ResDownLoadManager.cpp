@@ -1,0 +1,497 @@
+#include "content/ResDownLoadManager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "content/ContentEnv.h"
+#include "content/ContentFileName.h"
+#include "content/LoadConfigFiles.h"
+#include "content/Md5Hasher.h"
+#include "engine/log.h"
+
+namespace content {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPartSuffix = ".download";
+constexpr const char* kPartMd5Suffix = ".download.md5";
+
+bool IsUnreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+std::string EscapeName(const std::string& name) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if (IsUnreserved(c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string s;
+  char buf[128];
+  in.read(buf, sizeof buf);
+  s.assign(buf, static_cast<size_t>(in.gcount()));
+  return s;
+}
+
+bool WriteSmallFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+int64_t FileSize(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return -1;
+  const auto n = fs::file_size(path, ec);
+  return ec ? -1 : static_cast<int64_t>(n);
+}
+
+// The partial file of one attempt: an append-only descriptor plus the running MD5.
+class PartFile {
+ public:
+  ~PartFile() { Close(); }
+  bool Open(const std::string& path, std::string& error) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) error = "cannot open " + path + ": " + std::strerror(errno);
+    return fd_ >= 0;
+  }
+  bool Write(const uint8_t* data, size_t n, std::string& error) {
+    while (n > 0) {
+      const ssize_t w = ::write(fd_, data, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        error = std::string("cannot write the file: ") + std::strerror(errno);
+        return false;
+      }
+      data += w;
+      n -= static_cast<size_t>(w);
+    }
+    return true;
+  }
+  bool Truncate(std::string& error) {
+    if (::ftruncate(fd_, 0) != 0) {
+      error = std::string("cannot truncate the file: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+ResDownLoadManager& ResDownLoadManager::Instance() {
+  static ResDownLoadManager instance;
+  return instance;
+}
+
+ResDownLoadManager::ResDownLoadManager() = default;
+
+ResDownLoadManager::~ResDownLoadManager() { Abort(); }
+
+void ResDownLoadManager::Init() {
+  std::lock_guard lock(lockObject);
+  if (isDownLoadInit_.load()) return;
+  isDownLoadInit_ = true;
+  if (downLoadSavePath.empty()) downLoadSavePath = env::DataPath() + env::OsDir() + "/";
+  std::error_code ec;
+  fs::create_directories(downLoadSavePath, ec);
+  if (ec) eng::Log::Error("cannot create the download folder " + downLoadSavePath + ": " + ec.message());
+  if (!downLoadThread.joinable() && !aborted_.load()) downLoadThread = std::thread([this] { DownloadThread(); });
+}
+
+std::string ResDownLoadManager::DownLoadSavePath() {
+  std::lock_guard lock(lockObject);
+  return downLoadSavePath;
+}
+
+void ResDownLoadManager::SetDownLoadSavePath(std::string path) {
+  std::lock_guard lock(lockObject);
+  downLoadSavePath = std::move(path);
+}
+
+void ResDownLoadManager::SetBaseUrl(std::string url) {
+  std::lock_guard lock(lockObject);
+  baseUrl_ = std::move(url);
+}
+
+void ResDownLoadManager::SetTimeouts(DownloadTimeouts t) {
+  std::lock_guard lock(lockObject);
+  timeouts_ = t;
+}
+
+DownloadTimeouts ResDownLoadManager::Timeouts() {
+  std::lock_guard lock(lockObject);
+  return timeouts_;
+}
+
+void ResDownLoadManager::AddNotify(int32_t type, eng::ValueArray param) {
+  _notifyQueue.Add(ResQueueItem(type, std::move(param)));
+}
+
+void ResDownLoadManager::AddDownLoadModule(int32_t moduleId) {
+  auto list = LoadConfigFiles::CheckUpdateList(moduleId);
+  if (!list || list->empty()) return;
+  {
+    std::lock_guard lock(lockObject);
+    if (resDownLoad.count(moduleId)) return;
+    auto item = std::make_shared<ResDownLoadItem>();
+    item->filesItem = *list;
+    for (auto& f : item->filesItem) item->downLoadSize += f->fileSize;
+    resDownLoad[moduleId] = item;
+    resDownLoadId.push_back(moduleId);
+  }
+  std::lock_guard lock(napMutex_);
+  wake_ = true;
+  napCv_.notify_all();
+}
+
+bool ResDownLoadManager::IsDownLoading(int32_t pid) {
+  std::lock_guard lock(lockObject);
+  return resDownLoad.count(pid) > 0;
+}
+
+void ResDownLoadManager::ResumeDownload() {
+  PauseDownLoad = false;
+  eng::Log::Info("________________________________________________________ResumeDownload");
+  std::lock_guard lock(napMutex_);
+  wake_ = true;
+  napCv_.notify_all();
+}
+
+void ResDownLoadManager::Abort() {
+  aborted_ = true;
+  {
+    std::lock_guard lock(napMutex_);
+    wake_ = true;
+    napCv_.notify_all();
+  }
+  if (downLoadThread.joinable()) downLoadThread.join();
+}
+
+std::shared_ptr<ResDownLoadItem> ResDownLoadManager::ItemSnapshot(int32_t moduleId) {
+  std::lock_guard lock(lockObject);
+  auto it = resDownLoad.find(moduleId);
+  if (it == resDownLoad.end()) return nullptr;
+  return std::make_shared<ResDownLoadItem>(*it->second);
+}
+
+void ResDownLoadManager::Nap(int ms, bool wakeOnWork) {
+  std::unique_lock lock(napMutex_);
+  napCv_.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms), [&] { return aborted_.load() || (wakeOnWork && wake_); });
+  wake_ = false;
+}
+
+std::string ResDownLoadManager::FileUrl(const std::string& name) {
+  std::string base;
+  {
+    std::lock_guard lock(lockObject);
+    base = baseUrl_;
+  }
+  if (base.empty()) base = env::WebAddress() + env::OsDir() + "/";
+  return base + EscapeName(name);
+}
+
+void ResDownLoadManager::DownloadThread() {
+  DownloadTransport transport;
+  transport.SetStopFlag(&aborted_);
+  while (!aborted_.load()) {
+    std::shared_ptr<ResDownLoadItem> item;
+    int32_t id = 0;
+    {
+      std::unique_lock lock(lockObject);
+      if (resDownLoadId.empty()) {
+        lock.unlock();
+        Nap(waitSleepTime.load(), true);
+        continue;
+      }
+      id = resDownLoadId.front();
+      curDownLoadId_ = id;
+      auto it = resDownLoad.find(id);
+      if (it == resDownLoad.end()) {
+        resDownLoadId.pop_front();
+        continue;
+      }
+      item = it->second;
+      eng::Log::Info("Res Load Begin " + std::to_string(id) + "\t Size: " + std::to_string(item->downLoadSize) +
+                     "\t index: " + std::to_string(item->downLoadIndex));
+      AddNotify(Res_BeginUpdate, {eng::Value(id)});
+    }
+
+    bool moduleDone = false;
+    while (!aborted_.load() && !moduleDone) {
+      while (PauseDownLoad.load() && !aborted_.load()) Nap(waitSleepTime.load(), true);
+      if (aborted_.load()) break;
+      transport.SetTimeouts(Timeouts());
+      const bool ok = DownLoaingFile(transport, item);
+      connections_ = transport.connectionsOpened();
+      if (aborted_.load()) break;
+      bool retryWait = false;
+      {
+        std::lock_guard lock(lockObject);
+        if (ok) {
+          curRetryCount_ = 0;
+          item->downLoadIndex += 1;
+          if (item->downLoadIndex >= static_cast<int32_t>(item->filesItem.size())) {
+            resDownLoad.erase(id);
+            for (auto it = resDownLoadId.begin(); it != resDownLoadId.end(); ++it) {
+              if (*it == id) {
+                resDownLoadId.erase(it);
+                break;
+              }
+            }
+            LoadConfigFiles::MoudleUpdateFinish(id);
+            AddNotify(Res_EndUpdate, {eng::Value(id)});
+            eng::Log::Info("________________________________________________________  break DownLoad");
+            moduleDone = true;
+          }
+        } else {
+          curRetryCount_ = curRetryCount_.load() + 1;
+          if (curRetryCount_.load() > MaxRetryCount.load()) {
+            AddNotify(Res_ManualRecoverDownLoad);
+            PauseDownLoad = true;
+          } else {
+            AddNotify(Res_DownLoadError);
+            retryWait = true;
+          }
+        }
+      }
+      if (retryWait) Nap(waitSleepTime.load() * RetryTimeSpace.load(), false);
+    }
+    if (aborted_.load()) break;
+    std::lock_guard lock(lockObject);
+    if (resDownLoadId.empty()) AddNotify(Res_OverUpdate);
+  }
+}
+
+bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, const std::shared_ptr<ResDownLoadItem>& item) {
+  AddNotify(Res_RecoverDownLoad);
+  FileItemPtr file;
+  std::string saveDir;
+  int64_t moduleTotal = 0;
+  int32_t moduleId = curDownLoadId_.load();
+  {
+    std::lock_guard lock(lockObject);
+    file = item->GetFileItemByIndex();
+    saveDir = downLoadSavePath;
+    moduleTotal = item->downLoadSize;
+  }
+  if (!file) return false;
+  const std::string name = file->fileName;
+  const int64_t expected = file->fileSize;
+  std::string why;
+  if (!IsSafeBareFileName(name, &why)) {
+    eng::Log::Error(":::下载出错了：" + why);
+    return false;
+  }
+  const std::string path = saveDir + name;
+  const std::string partPath = path + kPartSuffix;
+  const std::string md5Path = path + kPartMd5Suffix;
+  eng::Log::Info("SaveDownLoad Path " + path);
+
+  auto addBytes = [&](int64_t n) {
+    std::lock_guard lock(lockObject);
+    item->downLoaingSize += n;
+  };
+
+  // A whole copy already in place (a module marked for download again): checked, not fetched.
+  const int64_t finalSize = FileSize(path);
+  if (finalSize >= 0) {
+    if (finalSize == expected) {
+      const auto md5 = Md5Hasher::OfFile(path);
+      if (md5 && SameMd5(*md5, file->md5)) {
+        addBytes(finalSize);
+        AddNotify(Res_ItemUpdateOver, {eng::Value(name), eng::Value(file->md5)});
+        return true;
+      }
+    }
+    std::error_code ec;
+    if (finalSize < expected && FileSize(partPath) < 0) {
+      // A prefix left by a process that wrote in place: continue it as the partial file.
+      fs::rename(path, partPath, ec);
+      if (!ec) WriteSmallFile(md5Path, file->md5);
+    }
+    if (ec || FileSize(path) >= 0) RemoveQuietly(path);
+  }
+
+  // A partial file from an earlier process is resumed when it belongs to this very version.
+  Md5Hasher hasher;
+  int64_t offset = 0;
+  const int64_t partSize = FileSize(partPath);
+  if (partSize >= 0) {
+    const bool sameVersion = SameMd5(ReadSmallFile(md5Path), file->md5);
+    if (sameVersion && partSize <= expected && Md5Hasher::OfFile(partPath, partSize, &hasher)) {
+      eng::Log::Info("本地已经存在该文件，正在尝试续传");
+      offset = partSize;
+    } else {
+      RemoveQuietly(partPath);
+      hasher.Reset();
+    }
+  }
+  if (offset == 0 && !WriteSmallFile(md5Path, file->md5)) {
+    eng::Log::Error(":::下载出错了：cannot write " + md5Path);
+    return false;
+  }
+  PartFile part;
+  std::string error;
+  if (!part.Open(partPath, error)) {
+    eng::Log::Error(":::下载出错了：" + error);
+    return false;
+  }
+  addBytes(offset);
+  int64_t running = offset;
+
+  auto discard = [&](const std::string& logLine) {
+    part.Close();
+    addBytes(-running);
+    RemoveQuietly(partPath);
+    RemoveQuietly(md5Path);
+    eng::Log::Error(logLine);
+    return false;
+  };
+
+  if (offset != expected) {
+    const std::string url = FileUrl(name);
+    eng::Log::Info("开始下载");
+    if (offset > 0) eng::Log::Info("是续传：" + std::to_string(offset));
+
+    // Progress of this attempt: a notification each 5 % of the module, and one at 100 %.
+    float lastFraction = 0;
+    bool sentFull = false;
+    bool tooLong = false;
+    struct Sink : DownloadTransport::Sink {
+      std::function<bool(const DownloadTransport::Response&)> onResponse;
+      std::function<bool(const uint8_t*, size_t)> onBody;
+      bool OnResponse(const DownloadTransport::Response& r) override { return onResponse(r); }
+      bool OnBody(const uint8_t* d, size_t n) override { return onBody(d, n); }
+    } sink;
+
+    auto restartFromZero = [&]() {
+      if (!part.Truncate(error)) return false;
+      addBytes(-running);
+      running = 0;
+      hasher.Reset();
+      return true;
+    };
+
+    int64_t asked = offset;
+    bool redo = false;  // the server's answer calls for a fresh request from byte 0
+    sink.onResponse = [&](const DownloadTransport::Response& r) {
+      if (asked > 0) {
+        if (r.status == 200 || (r.status == 206 && r.rangeStart == 0)) {
+          // The range was not honoured: the body is the whole file.
+          eng::Log::Warning("range request for " + name + " answered with the whole file; starting from byte 0");
+          return restartFromZero();
+        }
+        if (r.status == 206 && r.rangeStart != asked) {
+          eng::Log::Warning("range request for " + name + " answered from byte " + std::to_string(r.rangeStart) +
+                            " instead of " + std::to_string(asked) + "; starting again from byte 0");
+          redo = true;
+          return false;
+        }
+      } else if (r.status == 206 && r.rangeStart != 0) {
+        error = "unexpected partial answer from byte " + std::to_string(r.rangeStart);
+        return false;
+      }
+      return true;
+    };
+    sink.onBody = [&](const uint8_t* data, size_t n) {
+      if (running + static_cast<int64_t>(n) > expected) {
+        tooLong = true;
+        return false;
+      }
+      if (!part.Write(data, n, error)) return false;
+      hasher.Update(data, n);
+      running += static_cast<int64_t>(n);
+      int64_t soFar = 0;
+      {
+        std::lock_guard lock(lockObject);
+        item->downLoaingSize += static_cast<int64_t>(n);
+        soFar = item->downLoaingSize;
+      }
+      const float fraction = moduleTotal > 0 ? static_cast<float>(soFar) / static_cast<float>(moduleTotal) : 1.0f;
+      const bool full = fraction == 1.0f && !sentFull;
+      if (fraction - lastFraction >= 0.05f || full) {
+        if (fraction == 1.0f) sentFull = true;
+        lastFraction = fraction;
+        AddNotify(Res_UpdateProgress, {eng::Value(0.8 + 0.1 * static_cast<double>(fraction)), eng::Value(moduleId),
+                                       eng::Value(soFar), eng::Value(moduleTotal)});
+      }
+      return true;
+    };
+
+    DownloadTransport::Result result;
+    for (int request = 0; request < 2; ++request) {
+      redo = false;
+      error.clear();
+      result = transport.Get(url, asked, sink);
+      const bool rangeRefused = result.outcome == DownloadTransport::Outcome::HttpError && result.status == 416 && asked > 0;
+      if (rangeRefused) {
+        eng::Log::Warning("range request for " + name + " refused (416): the local part is longer than the file; starting again");
+      }
+      if ((rangeRefused || redo) && request == 0) {
+        if (!restartFromZero()) break;
+        asked = 0;
+        continue;
+      }
+      break;
+    }
+    {
+      std::lock_guard lock(lockObject);
+      eng::Log::Info("Res Load Size " + std::to_string(item->downLoaingSize));
+    }
+    part.Close();
+    if (result.outcome == DownloadTransport::Outcome::Cancelled) {
+      // Shutting down: the partial file stays for the next run.
+      addBytes(-running);
+      return false;
+    }
+    if (!result.ok() && !tooLong) {
+      std::string text = error.empty() ? result.error : error;
+      if (result.outcome == DownloadTransport::Outcome::StoppedBySink && !error.empty()) text = error;
+      return discard(":::下载出错了：" + text);
+    }
+  }
+  part.Close();
+  if (running != expected) return discard(":::下载出错了：资源大小不一致");
+  const std::string md5 = hasher.FinalHex();
+  if (!SameMd5(md5, file->md5)) return discard(":::下载出错了：资源MD5不一致 " + name + " " + md5 + " != " + file->md5);
+  std::error_code ec;
+  fs::rename(partPath, path, ec);
+  if (ec) return discard(":::下载出错了：cannot move " + partPath + " into place: " + ec.message());
+  RemoveQuietly(md5Path);
+  AddNotify(Res_ItemUpdateOver, {eng::Value(name), eng::Value(file->md5)});
+  return true;
+}
+
+}  // namespace content

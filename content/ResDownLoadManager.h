@@ -1,0 +1,118 @@
+// Downloads the content files of whole modules on one background worker: one module at a time,
+// one file at a time. A file that an earlier process left half written is resumed with a range
+// request; every finished file is checked against its manifest size and MD5; failures are retried
+// a fixed number of times, then the worker pauses until ResumeDownload.
+//
+// The worker never touches the event bus or the settings store: it queues ResQueueItem records in
+// NotifyQueue, which the main thread drains once per frame.
+//
+// Files are written beside their final place as "<name>.download" (with the MD5 they belong to in
+// "<name>.download.md5") and renamed into place only once they are complete and verified, so a
+// file under its own name is always whole.
+//
+// Locks: lockObject guards the module map, the module queue and the module items; the
+// notification queue has its own lock, always taken after lockObject when both are held. The
+// worker also calls LoadConfigFiles::MoudleUpdateFinish under lockObject (that lock comes second).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "content/DownloadTransport.h"
+#include "content/GameQueue.h"
+#include "content/ResDownLoadItem.h"
+#include "content/ResQueueItem.h"
+#include "engine/value.h"
+
+namespace content {
+
+class ResDownLoadManager {
+ public:
+  // Notification ids (the event bus ids of the resource update events).
+  enum : int32_t {
+    Res_UpdateProgress = 7001,
+    Res_BeginUpdate = 7002,
+    Res_EndUpdate = 7003,
+    Res_OverUpdate = 7004,
+    Res_ItemUpdateOver = 7005,
+    Res_DownLoadError = 7006,
+    Res_RecoverDownLoad = 7007,
+    Res_ManualRecoverDownLoad = 7008,
+  };
+
+  static ResDownLoadManager& Instance();
+
+  ResDownLoadManager();
+  ~ResDownLoadManager();  // stops the worker
+  ResDownLoadManager(const ResDownLoadManager&) = delete;
+  ResDownLoadManager& operator=(const ResDownLoadManager&) = delete;
+
+  // Once per process: the save folder (DataPath + OsDir + "/"), created if missing, and the worker.
+  void Init();
+  // Queues a module that has files to download and is not queued yet.
+  void AddDownLoadModule(int32_t moduleId);
+  bool IsDownLoading(int32_t pid);
+  void ResumeDownload();
+  // Stops the worker (a running transfer is cut; its partial file stays for the next run) and
+  // forgets it; Init does not start another one afterwards.
+  void Abort();
+
+  GameQueue& NotifyQueue() { return _notifyQueue; }
+  std::string DownLoadSavePath();
+  void SetDownLoadSavePath(std::string path);
+  void AddNotify(int32_t type, eng::ValueArray param = {});
+
+  // Settings (any thread).
+  std::atomic<int32_t> waitSleepTime{1000};  // ms: idle poll and retry delay unit
+  std::atomic<int32_t> MaxRetryCount{3};
+  std::atomic<int32_t> RetryTimeSpace{1};
+  std::atomic<bool> PauseDownLoad{false};
+  void SetTimeouts(DownloadTimeouts t);
+  DownloadTimeouts Timeouts();
+  // Base address of the files (GameConfig.webAddress + OsDir + "/" by default); tests may set it.
+  void SetBaseUrl(std::string url);
+
+  // Worker state, for tests and the update flow.
+  bool isDownLoadInit() const { return isDownLoadInit_.load(); }
+  int32_t curDownLoadId() const { return curDownLoadId_.load(); }
+  int32_t CurRetryCount() const { return curRetryCount_.load(); }
+  // A copy of the module item (none when the module is not queued).
+  std::shared_ptr<ResDownLoadItem> ItemSnapshot(int32_t moduleId);
+  // Connections the worker's transport opened so far.
+  long ConnectionsOpened() const { return connections_.load(); }
+
+ private:
+  void DownloadThread();
+  bool DownLoaingFile(DownloadTransport& transport, const std::shared_ptr<ResDownLoadItem>& item);
+  std::string FileUrl(const std::string& name);
+  // Sleeps up to `ms`, waking early when stopped (and, with wakeOnWork, when work arrives).
+  void Nap(int ms, bool wakeOnWork);
+
+  GameQueue _notifyQueue;
+  std::mutex lockObject;
+  std::map<int32_t, std::shared_ptr<ResDownLoadItem>> resDownLoad;
+  std::deque<int32_t> resDownLoadId;
+  std::string downLoadSavePath;
+  std::string baseUrl_;
+  DownloadTimeouts timeouts_;
+
+  std::thread downLoadThread;
+  std::atomic<bool> isDownLoadInit_{false};
+  std::atomic<bool> aborted_{false};
+  std::atomic<int32_t> curDownLoadId_{0};
+  std::atomic<int32_t> curRetryCount_{0};
+  std::atomic<long> connections_{0};
+
+  std::mutex napMutex_;
+  std::condition_variable napCv_;
+  bool wake_ = false;  // guarded by napMutex_
+};
+
+}  // namespace content
