@@ -48,4 +48,22 @@ size_t CycleBuf::getBuf(uint8_t* bf, size_t length) {
   return n;
 }
 
+size_t CycleBuf::takeAppend(std::vector<uint8_t>& out, size_t length) {
+  if (buflen_ == 0) return 0;
+  const size_t n = std::min(length, len_);
+  if (n == 0) return 0;
+  const uint8_t* base = buf_.data();
+  if (l_ + n > buflen_) {
+    const size_t first = buflen_ - l_;
+    out.insert(out.end(), base + l_, base + buflen_);
+    out.insert(out.end(), base, base + (n - first));
+    l_ = l_ + n - buflen_;
+  } else {
+    out.insert(out.end(), base + l_, base + l_ + n);
+    l_ += n;
+  }
+  len_ -= n;
+  return n;
+}
+
 }  // namespace net

@@ -30,6 +30,8 @@ class CycleBuf {
   // Moves up to `length` held bytes into bf[0...] and removes them; returns how many were moved.
   size_t getBuf(uint8_t* bf, size_t length);
   size_t getBuf(std::vector<uint8_t>& bf) { return getBuf(bf.data(), bf.size()); }
+  // Like getBuf, but appends up to `length` bytes to the end of `out` (no zero-filling first).
+  size_t takeAppend(std::vector<uint8_t>& out, size_t length);
 
   void Clear() { l_ = r_ = len_ = 0; }
 

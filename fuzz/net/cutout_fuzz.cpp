@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(state.cb.getLength() == heldBefore, "a refused chunk changed the buffer");
       break;
     }
+    Check(heldBefore + n <= capacity, "a chunk that does not fit was accepted");
     fed += n;
     if (result != net::NetStateObject::Result::Ok) break;
     Check(state.cb.getLength() <= capacity, "buffer over capacity");

@@ -1,0 +1,168 @@
+// Against the dev server's game server on loopback:
+//  - BM_Soak: the TCP client sends and receives frames of mixed sizes for a fixed time (default 2 s,
+//    NET_SOAK_SECONDS overrides) with up to 32 in flight; every answer is checked by the sequence
+//    number in its body, so a lost, duplicated or reordered frame fails the run.
+//  - BM_RoundTripClient vs BM_RoundTripPlainAsio: one 64-byte message at a time, answered before the
+//    next is sent; through the TCP client and its receive queue (polled as the frame pump would),
+//    and through a plain blocking Asio client on the same server.
+#include <benchmark/benchmark.h>
+
+#include <asio/connect.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "bench/net/ratio_reporter.h"
+#include "net/NetClientSink.h"
+#include "net/NetTcpClient.h"
+#include "net/ThreadSafeQueue.h"
+#include "tools/devserver/game/GameServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class QueueSink : public net::NetClientSink {
+ public:
+  void SendNetNotify(const net::NetNotify& n) override { last = n.status; }
+  void AddReceivePackage(net::NetPacket&& p) override { packets.Enqueue(std::move(p)); }
+  void DisConnect() override {
+    if (auto* c = client.load()) c->Close();
+    packets.Clear();
+  }
+  std::atomic<net::NetTcpClient*> client{nullptr};
+  std::atomic<net::ConnectionStatus> last{net::ConnectionStatus::NONE};
+  net::ThreadSafeQueue<net::NetPacket> packets;
+};
+
+struct Rig {
+  Rig() {
+    server.Start(0);
+    sink = std::make_shared<QueueSink>();
+    client = std::make_unique<net::NetTcpClient>([s = sink] { return s; });
+    sink->client = client.get();
+    client->Connect("127.0.0.1", server.port());
+  }
+  ~Rig() {
+    sink->client = nullptr;
+    client.reset();
+    server.Stop();
+  }
+  devserver::GameServer server;
+  std::shared_ptr<QueueSink> sink;
+  std::unique_ptr<net::NetTcpClient> client;
+};
+
+size_t SizeFor(uint32_t seq) {
+  static constexpr size_t kSizes[] = {4, 17, 64, 300, 1024, 4000, 16384, 60000};
+  return kSizes[(seq * 2654435761u >> 7) % 8];
+}
+
+std::vector<uint8_t> BodyFor(uint32_t seq) {
+  std::vector<uint8_t> b(SizeFor(seq));
+  b[0] = static_cast<uint8_t>(seq);
+  b[1] = static_cast<uint8_t>(seq >> 8);
+  b[2] = static_cast<uint8_t>(seq >> 16);
+  b[3] = static_cast<uint8_t>(seq >> 24);
+  for (size_t i = 4; i < b.size(); ++i) b[i] = static_cast<uint8_t>(seq + i);
+  return b;
+}
+
+void BM_Soak(benchmark::State& state) {
+  const char* env = std::getenv("NET_SOAK_SECONDS");
+  const double seconds = env ? std::atof(env) : 2.0;
+  constexpr uint32_t kWindow = 32;
+  for (auto _ : state) {
+    Rig rig;
+    if (!rig.client->IsConnected()) return state.SkipWithError("could not connect");
+    uint32_t sent = 0, received = 0;
+    uint64_t bytes = 0, bad = 0;
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    auto drainUntil = until + std::chrono::seconds(10);
+    while (Clock::now() < drainUntil) {
+      const bool sending = Clock::now() < until;
+      while (sending && sent - received < kWindow) {
+        rig.client->SendData(devserver::GameServer::BuildFrame(7, BodyFor(sent)), 1);
+        ++sent;
+      }
+      bool any = false;
+      while (auto p = rig.sink->packets.Dequeue()) {
+        any = true;
+        if (p->dataBytes != BodyFor(received)) ++bad;  // lost, duplicated, reordered or damaged
+        bytes += p->dataBytes.size() + 32;
+        ++received;
+      }
+      if (!sending && received == sent) break;
+      if (!rig.client->IsConnected()) break;
+      if (!any) std::this_thread::yield();
+    }
+    state.counters["sent"] = sent;
+    state.counters["received"] = received;
+    state.counters["bad"] = static_cast<double>(bad);
+    state.counters["items_per_second"] = benchmark::Counter(received, benchmark::Counter::kIsRate);
+    state.counters["bytes_per_second"] = benchmark::Counter(static_cast<double>(2 * bytes), benchmark::Counter::kIsRate);
+    if (bad || received != sent) state.SkipWithError("frames lost, duplicated or reordered");
+    if (rig.server.badSignatures()) state.SkipWithError("the server refused a signature");
+  }
+}
+
+constexpr int kRoundTrips = 5000;
+
+void BM_RoundTripClient(benchmark::State& state) {
+  Rig rig;
+  const std::vector<uint8_t> body(64, 1);
+  for (auto _ : state) {
+    for (int i = 0; i < kRoundTrips; ++i) {
+      rig.client->SendData(devserver::GameServer::BuildFrame(9, body), 1);
+      std::optional<net::NetPacket> p;
+      while (!(p = rig.sink->packets.Dequeue())) {
+        if (!rig.client->IsConnected()) return state.SkipWithError("connection lost");
+      }
+      benchmark::DoNotOptimize(p->dataBytes.data());
+    }
+  }
+  state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kRoundTrips), benchmark::Counter::kIsRate);
+}
+
+void BM_RoundTripPlainAsio(benchmark::State& state) {
+  devserver::GameServer server;
+  server.Start(0);
+  asio::io_context io;
+  asio::ip::tcp::socket s(io);
+  s.connect({asio::ip::make_address("127.0.0.1"), server.port()});
+  s.set_option(asio::ip::tcp::no_delay(true));
+  const std::vector<uint8_t> body(64, 1);
+  std::vector<uint8_t> head(32), answer;
+  for (auto _ : state) {
+    for (int i = 0; i < kRoundTrips; ++i) {
+      asio::write(s, asio::buffer(devserver::GameServer::BuildFrame(9, body)));
+      asio::read(s, asio::buffer(head));
+      net::NetPacketHeader h;
+      h.ToHeader(head);
+      answer.resize(static_cast<size_t>(h.packetlen));
+      asio::read(s, asio::buffer(answer));
+      benchmark::DoNotOptimize(answer.data());
+    }
+  }
+  state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kRoundTrips), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_Soak)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripClient)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripPlainAsio)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return netbench::RunWithRatios(argc, argv,
+                                 {{"BM_RoundTripClient/real_time", "BM_RoundTripPlainAsio/real_time", "items_per_second",
+                                   "round trips: TCP client vs plain Asio", 0.8}},
+                                 /*repetitions=*/1);
+}
