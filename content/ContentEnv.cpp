@@ -1,19 +1,18 @@
-// Stand-in until the app's configuration and the engine's settings store are in the tree: values
-// kept in this process. Tests set them through ContentEnvLocal.h.
+// Paths and addresses from AppConfig and GameConfig. The settings store is an in-process
+// stand-in until the engine's store is in the tree (tests empty it through ContentEnvLocal.h).
 #include "content/ContentEnv.h"
 
 #include <map>
 #include <mutex>
 
+#include "app/AppConfig.h"
+#include "app/GameConfig.h"
 #include "content/ContentEnvLocal.h"
 
 namespace content::env {
 namespace {
 struct Local {
   std::mutex mutex;
-  std::string dataPath = "./data/";
-  std::string osDir = "Android";
-  std::string webAddress = "http://127.0.0.1/";
   std::map<std::string, std::string, std::less<>> store;
 };
 Local& L() {
@@ -22,18 +21,9 @@ Local& L() {
 }
 }  // namespace
 
-std::string DataPath() {
-  std::lock_guard lock(L().mutex);
-  return L().dataPath;
-}
-std::string OsDir() {
-  std::lock_guard lock(L().mutex);
-  return L().osDir;
-}
-std::string WebAddress() {
-  std::lock_guard lock(L().mutex);
-  return L().webAddress;
-}
+std::string DataPath() { return app::AppConfig::DataPath(); }
+std::string OsDir() { return app::AppConfig::OsDir(); }
+std::string WebAddress() { return app::GameConfig::webAddress; }
 std::optional<std::string> GetString(std::string_view key) {
   std::lock_guard lock(L().mutex);
   auto it = L().store.find(key);
@@ -51,12 +41,6 @@ void DeleteKey(std::string_view key) {
 }
 void Save() {}
 
-void SetLocal(std::string dataPath, std::string osDir, std::string webAddress) {
-  std::lock_guard lock(L().mutex);
-  L().dataPath = std::move(dataPath);
-  L().osDir = std::move(osDir);
-  L().webAddress = std::move(webAddress);
-}
 void ClearStore() {
   std::lock_guard lock(L().mutex);
   L().store.clear();

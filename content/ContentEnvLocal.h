@@ -1,9 +1,8 @@
-// Setters of the in-process stand-in values of ContentEnv (tests, tools).
+// Test access to the in-process settings-store stand-in of ContentEnv.
 #pragma once
 
 #include <string>
 
 namespace content::env {
-void SetLocal(std::string dataPath, std::string osDir, std::string webAddress);
 void ClearStore();
 }  // namespace content::env

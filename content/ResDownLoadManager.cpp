@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
+#include "app/GameEventType.h"
 #include "content/ContentEnv.h"
 #include "content/ContentFileName.h"
 #include "content/LoadConfigFiles.h"
@@ -19,6 +21,17 @@ namespace content {
 namespace fs = std::filesystem;
 
 namespace {
+
+using app::GameEventType;
+using app::ToId;
+constexpr int32_t Res_UpdateProgress = ToId(GameEventType::Res_UpdateProgress);
+constexpr int32_t Res_BeginUpdate = ToId(GameEventType::Res_BeginUpdate);
+constexpr int32_t Res_EndUpdate = ToId(GameEventType::Res_EndUpdate);
+constexpr int32_t Res_OverUpdate = ToId(GameEventType::Res_OverUpdate);
+constexpr int32_t Res_ItemUpdateOver = ToId(GameEventType::Res_ItemUpdateOver);
+constexpr int32_t Res_DownLoadError = ToId(GameEventType::Res_DownLoadError);
+constexpr int32_t Res_RecoverDownLoad = ToId(GameEventType::Res_RecoverDownLoad);
+constexpr int32_t Res_ManualRecoverDownLoad = ToId(GameEventType::Res_ManualRecoverDownLoad);
 
 constexpr const char* kPartSuffix = ".download";
 constexpr const char* kPartMd5Suffix = ".download.md5";
@@ -109,11 +122,6 @@ class PartFile {
 };
 
 }  // namespace
-
-ResDownLoadManager& ResDownLoadManager::Instance() {
-  static ResDownLoadManager instance;
-  return instance;
-}
 
 ResDownLoadManager::ResDownLoadManager() = default;
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "app/Singleton.h"
 #include "content/DownloadTransport.h"
 #include "content/GameQueue.h"
 #include "content/ResDownLoadItem.h"
@@ -33,22 +34,10 @@
 
 namespace content {
 
-class ResDownLoadManager {
+class ResDownLoadManager : public app::Singleton<ResDownLoadManager> {
  public:
-  // Notification ids (the event bus ids of the resource update events).
-  enum : int32_t {
-    Res_UpdateProgress = 7001,
-    Res_BeginUpdate = 7002,
-    Res_EndUpdate = 7003,
-    Res_OverUpdate = 7004,
-    Res_ItemUpdateOver = 7005,
-    Res_DownLoadError = 7006,
-    Res_RecoverDownLoad = 7007,
-    Res_ManualRecoverDownLoad = 7008,
-  };
-
-  static ResDownLoadManager& Instance();
-
+  // The process-wide instance is ResDownLoadManager::Instance() (Singleton); tests may also make
+  // their own.
   ResDownLoadManager();
   ~ResDownLoadManager();  // stops the worker
   ResDownLoadManager(const ResDownLoadManager&) = delete;

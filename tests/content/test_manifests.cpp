@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/ContentEnv.h"
-#include "content/ContentEnvLocal.h"
+#include "content_env.h"
 #include "content/GameList.h"
 #include "content/LoadConfigFiles.h"
 #include "log_capture.h"
@@ -18,15 +18,14 @@ namespace {
 class Manifests : public ::testing::Test {
  protected:
   void SetUp() override {
-    env::ClearStore();
-    env::SetLocal(dir_.str(), "Android", "http://127.0.0.1:1/");
+    UseDataRoot(dir_.path().string());
     LoadConfigFiles::Reset();
   }
   void TearDown() override {
     LoadConfigFiles::Reset();
     env::ClearStore();
   }
-  std::filesystem::path Local(const std::string& name) { return dir_.path() / "Android" / name; }
+  std::filesystem::path Local(const std::string& name) { return dir_.path() / "amorvale" / "Android" / name; }
 
   TempDir dir_;
 };
@@ -69,7 +68,7 @@ TEST_F(Manifests, DiffAgainstDiskAndStoredMd5) {
 }
 
 TEST_F(Manifests, UnsafePathsAreRefusedAndNothingOutsideIsTouched) {
-  WriteFile(dir_.path() / "victim.txt", "keep");
+  WriteFile(dir_.path() / "amorvale" / "victim.txt", "keep");
   env::SetString("files.txt",
                  "/Android/../victim.txt|x|1\n"
                  "/Android/..|x|1\n"
@@ -81,7 +80,7 @@ TEST_F(Manifests, UnsafePathsAreRefusedAndNothingOutsideIsTouched) {
   ASSERT_TRUE(LoadConfigFiles::Init());
   EXPECT_EQ(Names(LoadConfigFiles::updateFilesTxt()), (std::vector<std::string>{"ok.brelpak"}));
   EXPECT_EQ(log.CountContaining("files.txt: line refused", eng::LogLevel::Error), 5);
-  EXPECT_EQ(ReadFile(dir_.path() / "victim.txt"), "keep");
+  EXPECT_EQ(ReadFile(dir_.path() / "amorvale" / "victim.txt"), "keep");
 }
 
 TEST_F(Manifests, ModulesCollectQueuedFilesByNameEnding) {

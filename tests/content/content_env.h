@@ -1,0 +1,23 @@
+// Points the app's writable folder at a temporary folder (Android layout) for one test.
+#pragma once
+
+#include <string>
+
+#include "app/AppConfig.h"
+#include "app/GameConfig.h"
+#include "content/ContentEnvLocal.h"
+#include "engine/application.h"
+
+namespace testing_content {
+
+// DataPath() becomes <root>/amorvale/; the settings store starts empty.
+inline void UseDataRoot(const std::string& root, const std::string& webAddress = "http://127.0.0.1:1/") {
+  eng::Application::ResetForTests();
+  app::AppConfig::ResetForTests();
+  eng::Application::SetPlatform(eng::RuntimePlatform::Android);
+  eng::Application::SetPersistentDataPath(root);
+  app::GameConfig::webAddress = webAddress;
+  content::env::ClearStore();
+}
+
+}  // namespace testing_content
