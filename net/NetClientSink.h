@@ -19,8 +19,9 @@ class NetClientSink {
   virtual ~NetClientSink() = default;
   virtual void SendNetNotify(const NetNotify& notify) = 0;
   virtual void AddReceivePackage(NetPacket&& packet) = 0;
-  // "Disconnect through the script client": must Close() the TCP client (status CLOSED).
-  virtual void DisConnect() = 0;
+  // "Disconnect through the script client" (SimpleClient::DisConnect): must Close() the TCP client
+  // (status CLOSED).
+  virtual void RequestDisConnect() = 0;
   // Body bytes received but not yet taken by the main thread. The client ends a connection whose
   // peer floods it beyond NetTcpClient::SetMaxPendingReceiveBytes.
   virtual size_t PendingReceiveBytes() const { return 0; }

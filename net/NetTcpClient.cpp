@@ -74,7 +74,7 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
   // "Disconnect through the script client", which closes this client; without one, close directly.
   void DisconnectThroughClientLocked() {
     if (auto sink = SinkLocked())
-      sink->DisConnect();
+      sink->RequestDisConnect();
     else
       CloseLocked();
   }

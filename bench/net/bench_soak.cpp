@@ -33,7 +33,7 @@ class QueueSink : public net::NetClientSink {
  public:
   void SendNetNotify(const net::NetNotify& n) override { last = n.status; }
   void AddReceivePackage(net::NetPacket&& p) override { packets.Enqueue(std::move(p)); }
-  void DisConnect() override {
+  void RequestDisConnect() override {
     if (auto* c = client.load()) c->Close();
     packets.Clear();
   }

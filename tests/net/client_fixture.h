@@ -27,7 +27,7 @@ class RecordingSink : public net::NetClientSink {
     pending += p.dataBytes.size();
     packets.Enqueue(std::move(p));
   }
-  void DisConnect() override {
+  void RequestDisConnect() override {
     if (auto* c = client.load()) c->Close();
     packets.Clear();
     pending = 0;

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/GameEvent.h"
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/object.h"
+#include "net/NetComponent.h"
+#include "net/NetScriptSink.h"
+#include "net/NetSignature.h"
+#include "net/NetWorkManager.h"
+#include "net/SimpleClient.h"
+#include "tests/net/log_capture.h"
+#include "tools/devserver/game/GameServer.h"
+
+namespace nettest {
+namespace {
+
+using namespace std::chrono_literals;
+using net::NetWorkManager;
+
+// One journal for bus events ("status N") and script calls ("msg TYPE/BODYSIZE/PARA"), so that
+// tests can check their order.
+struct Journal {
+  std::vector<std::string> lines;
+  std::vector<std::string> Take() { return std::exchange(lines, {}); }
+};
+
+// Stands in for the script host's "CSToLuaSendNetMsg".
+class FakeScript : public net::NetScriptSink {
+ public:
+  explicit FakeScript(Journal& j) : journal(j) {}
+  bool CallNetMsg(uint32_t msgId, const std::vector<uint8_t>& msgData, uint32_t res) override {
+    if (!defined) return false;
+    journal.lines.push_back("msg " + std::to_string(msgId) + "/" + std::to_string(msgData.size()) + "/" + std::to_string(res));
+    bodies.push_back(msgData);
+    if (msgId == throwOn) throw std::runtime_error("script error");
+    return true;
+  }
+  void ResetHandler() override { ++resets; }
+
+  Journal& journal;
+  bool defined = true;
+  uint32_t throwOn = 0;
+  int resets = 0;
+  std::vector<std::vector<uint8_t>> bodies;
+};
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Application::SetInternetReachability(eng::NetworkReachability::ReachableViaLocalAreaNetwork);
+    NetWorkManager::ResetForTests();
+    ASSERT_TRUE(server.Start(0));
+    app::GameEvent::RegisterEvent("nettest", app::GameEventType::G_NetStatus, [this](const eng::ValueArray& args) {
+      journal.lines.push_back("status " + std::to_string(args.at(0).AsInt()));
+    });
+    script = std::make_shared<FakeScript>(journal);
+    manager()->SetScriptSink(script);
+    net::RegisterNetComponents();
+    host = eng::GameObject::Create("GameManager");
+    host->AddComponent<net::NetComponent>();
+  }
+  void TearDown() override {
+    if (auto c = manager()->currentClient()) c->DisConnect();
+    app::GameEvent::RemoveEvent("nettest");
+    host.reset();
+    engine.DestroyAll();
+    NetWorkManager::ResetForTests();
+    server.Stop();
+  }
+
+  static NetWorkManager* manager() { return NetWorkManager::Instance(); }
+  void Frame() { engine.Step(1.0 / 60); }
+  // Runs frames until the journal has `count` lines (bounded).
+  std::vector<std::string> FramesUntil(size_t count) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (journal.lines.size() < count && std::chrono::steady_clock::now() < until) {
+      Frame();
+      std::this_thread::sleep_for(1ms);
+    }
+    return journal.Take();
+  }
+  void ConnectAndDeliver() {
+    manager()->Connect("127.0.0.1", server.port());
+    ASSERT_EQ(FramesUntil(2), (std::vector<std::string>{"status 1", "status 2"}));
+  }
+  // Waits (without pumping) until the script client holds `n` received packets.
+  bool WaitQueued(size_t n) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (manager()->currentClient()->m_receivePackage.Count() < n)
+      if (std::chrono::steady_clock::now() > until) return false;
+      else std::this_thread::sleep_for(1ms);
+    return true;
+  }
+
+  eng::Engine engine;
+  devserver::GameServer server;
+  Journal journal;
+  std::shared_ptr<FakeScript> script;
+  std::shared_ptr<eng::GameObject> host;
+};
+
+TEST_F(ManagerTest, BeforeOnStartEverythingIsQuiet) {
+  const std::vector<uint8_t> body{1};
+  manager()->Connect("127.0.0.1", server.port());
+  manager()->ReConnet();
+  manager()->DisConnect();
+  EXPECT_FALSE(manager()->SendMessage(1, body));
+  Frame();
+  EXPECT_TRUE(journal.Take().empty());
+  EXPECT_EQ(manager()->curConnectPort, -1);
+  EXPECT_EQ(server.connectionsAccepted(), 0u);
+}
+
+TEST_F(ManagerTest, ConnectSendAndReceiveThroughThePump) {
+  manager()->OnStart();
+  EXPECT_EQ(manager()->currentClient()->m_TcpClient->Status(), net::ConnectionStatus::NONE);
+  const std::vector<uint8_t> body{1, 2, 3};
+  manager()->Connect("127.0.0.1", server.port());
+  EXPECT_FALSE(manager()->SendMessage(5, body));  // CONNECTED not yet delivered
+  ASSERT_EQ(FramesUntil(2), (std::vector<std::string>{"status 1", "status 2"}));
+  EXPECT_EQ(manager()->curConnectHostIp, "127.0.0.1");
+  EXPECT_TRUE(manager()->currentClient()->IsActive());
+  for (uint32_t id = 10; id < 13; ++id) EXPECT_TRUE(manager()->SendMessage(id, body));
+  EXPECT_EQ(FramesUntil(3), (std::vector<std::string>{"msg 10/3/0", "msg 11/3/0", "msg 12/3/0"}));
+  EXPECT_EQ(script->bodies.back(), body);
+  EXPECT_EQ(server.badSignatures(), 0u);
+  manager()->DisConnect();
+  EXPECT_FALSE(manager()->SendMessage(5, body));
+  EXPECT_EQ(FramesUntil(1), (std::vector<std::string>{"status 5"}));  // queued notifications still arrive
+}
+
+TEST_F(ManagerTest, APacketBeforeTheConnectedPumpIsDeliveredAfterTheEvent) {
+  manager()->OnStart();
+  manager()->Connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.WaitForAccepted(1, 5000ms));
+  server.Push({{77, {9, 9}, 4}});
+  ASSERT_TRUE(WaitQueued(1));
+  Frame();  // one pump: the events first, then the packet
+  EXPECT_EQ(journal.Take(), (std::vector<std::string>{"status 1", "status 2", "msg 77/2/4"}));
+}
+
+TEST_F(ManagerTest, ReConnetOnAnOpenConnectionShowsOnlyTheNewConnect) {
+  manager()->OnStart();
+  ConnectAndDeliver();
+  manager()->ReConnet();
+  EXPECT_EQ(FramesUntil(2), (std::vector<std::string>{"status 1", "status 2"}));
+  EXPECT_TRUE(manager()->SendMessage(3, std::vector<uint8_t>{7}));
+  EXPECT_EQ(FramesUntil(1), (std::vector<std::string>{"msg 3/1/0"}));
+}
+
+TEST_F(ManagerTest, ReConnetWithoutAnEarlierConnect) {
+  manager()->OnStart();
+  EXPECT_THROW(manager()->ReConnet(), std::system_error);  // no host, port -1
+  eng::Application::SetInternetReachability(eng::NetworkReachability::NotReachable);
+  manager()->ReConnet();
+  EXPECT_EQ(FramesUntil(1), (std::vector<std::string>{"status 6"}));
+}
+
+TEST_F(ManagerTest, LuaToBytesFramesAndSigns) {
+  std::vector<uint8_t> body(10);
+  for (uint8_t i = 0; i < 10; ++i) body[i] = static_cast<uint8_t>(100 + i);
+  const auto frame = NetWorkManager::LuaToBytes(0x0102, &body);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(frame->size(), 42u);
+  EXPECT_EQ((*frame)[20], 10);
+  EXPECT_EQ((*frame)[21] | (*frame)[22] | (*frame)[23], 0);
+  EXPECT_EQ(std::vector<uint8_t>(frame->end() - 10, frame->end()), body);
+  net::NetPacketHeader h;
+  ASSERT_TRUE(h.ToHeader(*frame));
+  EXPECT_EQ(h.type, 0x0102u);
+  EXPECT_EQ(h.origin, 1204);
+  EXPECT_TRUE(net::NetSignature::Verify(body, h.time, h.md5Code));
+  EXPECT_EQ(NetWorkManager::LuaToBytes(1, nullptr), std::nullopt);
+  EXPECT_FALSE(manager()->SendMessage(1, nullptr));
+}
+
+TEST_F(ManagerTest, MissingHandlerDropsPacketsUntilItIsDefined) {
+  LogCapture log;
+  manager()->OnStart();
+  ConnectAndDeliver();
+  script->defined = false;
+  manager()->SendMessage(1, std::vector<uint8_t>{1});
+  manager()->SendMessage(2, std::vector<uint8_t>{2});
+  ASSERT_TRUE(WaitQueued(2));
+  Frame();
+  EXPECT_EQ(manager()->currentClient()->m_receivePackage.Count(), 0u);  // dropped, not kept
+  script->defined = true;
+  manager()->SendMessage(3, std::vector<uint8_t>{3});
+  EXPECT_EQ(FramesUntil(1), (std::vector<std::string>{"msg 3/1/0"}));
+  for (const auto& l : log.lines()) EXPECT_EQ(l.find("CSToLuaSendNetMsg"), std::string::npos) << l;
+}
+
+TEST_F(ManagerTest, AScriptErrorIsLoggedAndTheFramesOtherPacketsStillArrive) {
+  LogCapture log;
+  manager()->OnStart();
+  ConnectAndDeliver();
+  script->throwOn = 2;
+  for (uint32_t id = 1; id <= 3; ++id) manager()->SendMessage(id, std::vector<uint8_t>{1});
+  ASSERT_TRUE(WaitQueued(3));
+  Frame();
+  EXPECT_EQ(journal.Take(), (std::vector<std::string>{"msg 1/1/0", "msg 2/1/0", "msg 3/1/0"}));
+  EXPECT_TRUE(log.Contains("CSToLuaSendNetMsg failed: script error"));
+}
+
+TEST_F(ManagerTest, ConnectionLossDisconnectsAndDropsTheCachedHandler) {
+  manager()->OnStart();
+  ConnectAndDeliver();
+  const int resetsBefore = script->resets;
+  server.CloseAll();
+  EXPECT_EQ(FramesUntil(2), (std::vector<std::string>{"status 5", "status 8"}));
+  EXPECT_FALSE(manager()->currentClient()->IsActive());
+  EXPECT_FALSE(manager()->SendMessage(1, std::vector<uint8_t>{1}));
+  ConnectAndDeliver();
+  manager()->SendMessage(4, std::vector<uint8_t>{1});
+  EXPECT_EQ(FramesUntil(1), (std::vector<std::string>{"msg 4/1/0"}));
+  EXPECT_EQ(script->resets, resetsBefore + 1);  // looked up again after the disconnect
+}
+
+TEST_F(ManagerTest, NetworkChangeIsSeenByThePump) {
+  manager()->OnStart();
+  ConnectAndDeliver();
+  eng::Application::SetInternetReachability(eng::NetworkReachability::ReachableViaCarrierDataNetwork);
+  EXPECT_EQ(FramesUntil(2), (std::vector<std::string>{"status 5", "status 7"}));
+}
+
+TEST_F(ManagerTest, DestroyingTheComponentDisconnects) {
+  manager()->OnStart();
+  ConnectAndDeliver();
+  eng::Object::DestroyImmediate(host);
+  EXPECT_EQ(manager()->currentClient()->m_TcpClient->Status(), net::ConnectionStatus::CLOSED);
+}
+
+}  // namespace
+}  // namespace nettest
