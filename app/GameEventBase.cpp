@@ -20,6 +20,13 @@ GameEventBase::~GameEventBase() = default;
 void GameEventBase::SetScriptInvoker(ScriptInvoker invoker) { Invoker() = std::move(invoker); }
 bool GameEventBase::HasScriptInvoker() { return static_cast<bool>(Invoker()); }
 
+bool GameEventBase::InvokeScript(eng::ScriptRef& fn, const eng::ValueArray& args) {
+  auto& invoke = Invoker();
+  if (!invoke) return false;
+  invoke(fn, args);
+  return true;
+}
+
 GameEventBase::ItemList& GameEventBase::ListFor(GameEventType eventtype) {
   // Creates the list before the caller appends to it. unordered_map keeps element references
   // valid across rehashing, so a dispatch walking another id's list is not disturbed.
@@ -85,9 +92,7 @@ void GameEventBase::SendEvent(GameEventType eventtype, const eng::ValueArray& ar
         item->Func(args);
       } else if (item->LuaFunc) {
         LuaFunction fn = item->LuaFunc;  // the handler may release its own item
-        if (auto& invoke = Invoker())
-          invoke(*fn, args);
-        else
+        if (!InvokeScript(*fn, args))
           eng::Log::Warning("GameEvent: no script host to call " + fn->Describe() + " for event " +
                             std::to_string(ToId(eventtype)));
       }

@@ -62,6 +62,9 @@ class GameEventBase {
 
   static void SetScriptInvoker(ScriptInvoker invoker);
   static bool HasScriptInvoker();
+  // Calls a script function through the installed invoker (its exceptions propagate). False,
+  // without a call, when no script host has installed one.
+  static bool InvokeScript(eng::ScriptRef& fn, const eng::ValueArray& args);
 
  private:
   using ItemList = std::vector<std::shared_ptr<GameEventItem>>;
