@@ -1,4 +1,6 @@
 // The "pb" module: schema loading, type information, and the table <-> wire codec.
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
 
@@ -800,8 +802,7 @@ View StableView(lua_State* L, int idx) {
   return v;
 }
 
-// Decodes `v` as `t` into the table at `table_idx` (or a new one) and pushes the result.
-int DecodeInto(lua_State* L, State* S, int state_idx, Type* t, View v, int table_idx) {
+int DecodeIntoImpl(lua_State* L, State* S, int state_idx, Type* t, View v, int table_idx) {
   if (v.size() > size_t(INT32_MAX)) luaL_error(L, "data too large to decode");
   Env e;
   e.L = L;
@@ -824,7 +825,7 @@ int Ldecode(lua_State* L) {
   Type* t = CheckType(L, S, 1);
   View v;
   if (!lua_isnoneornil(L, 2)) v = StableView(L, 2);
-  return DecodeInto(L, S, 4, t, v, 3);
+  return DecodeIntoImpl(L, S, 4, t, v, 3);
 }
 
 int Lunpack(lua_State* L) {
@@ -1263,7 +1264,45 @@ int DecodeRaw(lua_State* L, const char* data, size_t size, int table_idx) {
   View v;
   v.p = v.start = data;
   v.end = data + size;
-  return DecodeInto(L, S, state_idx, t, v, table_idx);
+  return DecodeIntoImpl(L, S, state_idx, t, v, table_idx);
+}
+
+int DecodeInto(lua_State* L, State* S, int state_idx, Type* t, View v, int table_idx) {
+  return DecodeIntoImpl(L, S, state_idx, t, v, table_idx);
+}
+
+void PushEncoded(lua_State* L, State* S, int state_idx, Type* t, int table_idx) {
+  Env e;
+  e.L = L;
+  e.S = S;
+  Buffer* scratch = NewBuffer(L);
+  e.out = &scratch->data;
+  PrepareEnv(&e, state_idx, false, false);
+  EncodeMessage(&e, t, table_idx);
+  lua_pushlstring(L, scratch->data.data(), scratch->data.size());
+}
+
+namespace {
+const char kDescStateKey = 0;
+}
+
+State* PushDescriptorState(lua_State* L) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kDescStateKey) == LUA_TUSERDATA)
+    return static_cast<State*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  State* S = NewStateUserdata(L);
+  lua_pushvalue(L, -1);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kDescStateKey);
+  bool ok;
+  {
+    namespace gp = google::protobuf;
+    gp::FileDescriptorSet set;
+    gp::FileDescriptorSet::descriptor()->file()->CopyTo(set.add_file());
+    std::string bytes = set.SerializeAsString();
+    ok = S->local->Load(bytes.data(), bytes.size()).ok;
+  }
+  if (!ok) luaL_error(L, "load descriptor msg failed");
+  return S;
 }
 
 }  // namespace luapb

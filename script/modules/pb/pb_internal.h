@@ -72,6 +72,8 @@ struct Slice {
 
 // Pushes the current state userdata (creating it on first use) and returns it.
 State* PushState(lua_State* L);
+// Pushes a new state userdata that is not the current one.
+State* NewStateUserdata(lua_State* L);
 // The current state, without leaving anything on the stack.
 State* CurrentState(lua_State* L);
 
@@ -130,5 +132,11 @@ int Lresult(lua_State* L);
 // Decodes `size` bytes at `data` as the type named by argument 1 into the table at `table_idx`
 // (0: a new table) and pushes the result (pb.unsafe.decode).
 int DecodeRaw(lua_State* L, const char* data, size_t size, int table_idx);
+// Decodes `v` as `t` with state `S` (its userdata at `state_idx`) and pushes the table.
+int DecodeInto(lua_State* L, State* S, int state_idx, Type* t, View v, int table_idx);
+// Encodes the table at `table_idx` as `t` with state `S` and pushes the bytes.
+void PushEncoded(lua_State* L, State* S, int state_idx, Type* t, int table_idx);
+// Pushes a private state that holds google/protobuf/descriptor.proto with default options.
+State* PushDescriptorState(lua_State* L);
 
 }  // namespace luapb

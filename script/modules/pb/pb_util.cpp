@@ -58,10 +58,7 @@ int StateSetDefault(lua_State* L) {
 
 int LuaState(lua_State* L) { return StateSetDefault(L); }
 
-State* PushState(lua_State* L) {
-  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kStateKey) == LUA_TUSERDATA)
-    return static_cast<State*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
+State* NewStateUserdata(lua_State* L) {
   EnsureStateMeta(L);
   void* mem = lua_newuserdatauv(L, sizeof(State), 4);
   State* s = new (mem) State();
@@ -70,6 +67,14 @@ State* PushState(lua_State* L) {
     lua_newtable(L);
     lua_setiuservalue(L, -2, slot);
   }
+  return s;
+}
+
+State* PushState(lua_State* L) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kStateKey) == LUA_TUSERDATA)
+    return static_cast<State*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  State* s = NewStateUserdata(L);
   lua_pushvalue(L, -1);
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kStateKey);
   return s;
