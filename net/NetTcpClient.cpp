@@ -105,7 +105,27 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
 
   void StartSendLocked(const std::shared_ptr<Connection>& conn) {
     conn->sending = true;
-    const auto& front = conn->sendQueue.front();
+    auto& front = conn->sendQueue.front();
+    // First try to hand the whole frame to the kernel at once (the socket is non-blocking); only
+    // what does not fit goes the asynchronous way. Saves a completion-thread wake-up per frame.
+    size_t done = 0;
+    while (done < front.size()) {
+      asio::error_code ec;
+      const size_t n = conn->socket.write_some(asio::buffer(front.data() + done, front.size() - done), ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+      if (ec) {
+        SendFailedLocked(conn, ec);
+        return;
+      }
+      done += n;
+    }
+    if (done == front.size()) {
+      conn->sendQueue.pop_front();
+      conn->sending = false;
+      if (!conn->sendQueue.empty()) StartSendLocked(conn);
+      return;
+    }
+    if (done > 0) front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(done));
     asio::async_write(conn->socket, asio::buffer(front.data(), front.size()),
                       [self = shared_from_this(), conn](const asio::error_code& ec, size_t n) {
                         self->SendCallback(conn, ec, n);
@@ -174,6 +194,7 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
         try {
           if (ec) throw std::system_error(ec);
           conn->connected = true;
+          conn->socket.non_blocking(true);
           conn->state.Init(conn->socket);
           StartReceiveLocked(conn);
           SetStatusLocked(ConnectionStatus::CONNECTED);
@@ -243,18 +264,20 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
     }
   }
 
+  void SendFailedLocked(const std::shared_ptr<Connection>& conn, const asio::error_code& ec) {
+    conn->sending = false;
+    // A send aborted because the client closed this socket itself is not a failure to report.
+    if (IsCurrentLocked(*conn) || ec != asio::error::operation_aborted)
+      eng::Log::Error("Send Message Failed: " + ec.message() + " (" + ec.category().name() + ":" +
+                      std::to_string(ec.value()) + ")");
+    conn->connected = false;
+    conn->sendQueue.clear();
+  }
+
   void SendCallback(const std::shared_ptr<Connection>& conn, const asio::error_code& ec, size_t) {
     std::lock_guard lock(mutex);
     conn->sending = false;
-    if (ec) {
-      // A send aborted because the client closed this socket itself is not a failure to report.
-      if (IsCurrentLocked(*conn) || ec != asio::error::operation_aborted)
-        eng::Log::Error("Send Message Failed: " + ec.message() + " (" + ec.category().name() + ":" +
-                        std::to_string(ec.value()) + ")");
-      conn->connected = false;
-      conn->sendQueue.clear();
-      return;
-    }
+    if (ec) return SendFailedLocked(conn, ec);
     if (!conn->sendQueue.empty()) conn->sendQueue.pop_front();
     if (!conn->sendQueue.empty() && IsCurrentLocked(*conn)) StartSendLocked(conn);
   }

@@ -21,11 +21,11 @@ void NetWorkManager::SetSimpleClient(std::shared_ptr<SimpleClient> client) {
 void NetWorkManager::OnStart() { SetSimpleClient(std::make_shared<SimpleClient>()); }
 
 void NetWorkManager::OnUpdate() {
-  if (auto c = currentClient()) c->UpdateNetwork(static_cast<float>(eng::Time::deltaTime()));
+  if (auto c = mainClient()) c->UpdateNetwork(static_cast<float>(eng::Time::deltaTime()));
 }
 
 void NetWorkManager::Connect(const std::optional<std::string>& host, int32_t port) {
-  auto c = currentClient();
+  auto c = mainClient();
   if (!c) return;
   curConnectHostIp = host;
   curConnectPort = port;
@@ -33,19 +33,19 @@ void NetWorkManager::Connect(const std::optional<std::string>& host, int32_t por
 }
 
 void NetWorkManager::ReConnet() {
-  auto c = currentClient();
+  auto c = mainClient();
   if (!c) return;
   c->DisConnect();
   Connect(curConnectHostIp, curConnectPort);
 }
 
 void NetWorkManager::DisConnect(int32_t timeout) {
-  if (auto c = currentClient()) c->DisConnect(timeout);
+  if (auto c = mainClient()) c->DisConnect(timeout);
 }
 
 bool NetWorkManager::SendMessage(uint32_t id, const std::vector<uint8_t>* bytes) {
   if (!bytes) return false;
-  auto c = currentClient();
+  auto c = mainClient();
   if (!c) return false;
   const auto frame = LuaToBytes(id, bytes);
   return frame && c->SendMessage(&*frame);

@@ -47,6 +47,7 @@ class NetWorkManager : public app::Singleton<NetWorkManager> {
 
   // The script client, or none before OnStart. Any thread.
   std::shared_ptr<SimpleClient> currentClient() const;
+  // Main thread only: replaces the script client.
   void SetSimpleClient(std::shared_ptr<SimpleClient> client);
 
   // Where packets go to the scripts (installed by the script host). Main thread.
@@ -64,7 +65,11 @@ class NetWorkManager : public app::Singleton<NetWorkManager> {
   friend class app::Singleton<NetWorkManager>;
   NetWorkManager() = default;
 
-  mutable std::mutex clientMutex_;  // guards simpleClient_ only; never held while calling out
+  // The main thread is the only writer of simpleClient_, and writes under clientMutex_; other
+  // threads read under it. The main thread's own reads (every per-frame call) need no lock, so the
+  // pump never contends with the socket threads for it. Never held while calling out.
+  const std::shared_ptr<SimpleClient>& mainClient() const { return simpleClient_; }
+  mutable std::mutex clientMutex_;
   std::shared_ptr<SimpleClient> simpleClient_;
   std::shared_ptr<NetScriptSink> scriptSink_;
 };

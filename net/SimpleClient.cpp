@@ -58,12 +58,15 @@ size_t SimpleClient::PendingReceiveBytes() const {
 void SimpleClient::UpdateNetwork(float) {
   if (m_TcpClient) m_TcpClient->DoFrameUpdate();
 
-  while (auto notify = m_netNotify.Dequeue()) {
-    if (notify->status == ConnectionStatus::CONNECTED) m_Active = true;
-    if (ConnectNotify) ConnectNotify(notify->status);
+  // The hints keep an idle pump from taking the queue locks the socket threads need.
+  if (m_netNotify.CountHint() > 0) {
+    while (auto notify = m_netNotify.Dequeue()) {
+      if (notify->status == ConnectionStatus::CONNECTED) m_Active = true;
+      if (ConnectNotify) ConnectNotify(notify->status);
+    }
   }
 
-  if (!m_Active.load() || m_receivePackage.Count() == 0) return;
+  if (!m_Active.load() || m_receivePackage.CountHint() == 0) return;
   DeliverPackets();
 }
 

@@ -1,7 +1,10 @@
 // A first-in, first-out queue guarded by its own lock; every operation holds the lock for its
 // whole duration and calls nothing outside the queue, so it never nests with another lock.
+// CountHint() is the one exception: a lock-free snapshot for a per-frame "anything there?" check,
+// so that a consumer polling an empty queue does not contend with its producers.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -18,6 +21,8 @@ class ThreadSafeQueue {
   ThreadSafeQueue(ThreadSafeQueue&& other) noexcept {
     std::lock_guard lock(other.syncLock);
     queue = std::move(other.queue);
+    count_.store(queue.size());
+    other.count_.store(0);
   }
   ThreadSafeQueue(const ThreadSafeQueue&) = delete;
   ThreadSafeQueue& operator=(const ThreadSafeQueue&) = delete;
@@ -27,9 +32,14 @@ class ThreadSafeQueue {
     return queue.size();
   }
 
+  // Lock-free and possibly stale by the time it returns; never wrong for a single consumer that
+  // sees a non-zero value (only the consumer removes items).
+  size_t CountHint() const { return count_.load(std::memory_order_acquire); }
+
   void Enqueue(T obj) {
     std::lock_guard lock(syncLock);
     queue.push_back(std::move(obj));
+    count_.store(queue.size(), std::memory_order_release);
   }
 
   // The oldest item, removed; none when the queue is empty.
@@ -38,6 +48,7 @@ class ThreadSafeQueue {
     if (queue.empty()) return std::nullopt;
     std::optional<T> item(std::move(queue.front()));
     queue.pop_front();
+    count_.store(queue.size(), std::memory_order_release);
     return item;
   }
 
@@ -53,6 +64,7 @@ class ThreadSafeQueue {
   void Clear() {
     std::lock_guard lock(syncLock);
     queue.clear();
+    count_.store(0, std::memory_order_release);
   }
 
   std::vector<T> CopyToArray() const {
@@ -65,12 +77,14 @@ class ThreadSafeQueue {
     ThreadSafeQueue q;
     if (initValues)
       for (const auto& v : *initValues) q.queue.push_back(v);
+    q.count_.store(q.queue.size());
     return q;
   }
 
  private:
   mutable std::mutex syncLock;
   std::deque<T> queue;
+  std::atomic<size_t> count_{0};
 };
 
 }  // namespace net

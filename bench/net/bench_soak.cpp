@@ -3,8 +3,9 @@
 //    NET_SOAK_SECONDS overrides) with up to 32 in flight; every answer is checked by the sequence
 //    number in its body, so a lost, duplicated or reordered frame fails the run.
 //  - BM_RoundTripClient vs BM_RoundTripPlainAsio: one 64-byte message at a time, answered before the
-//    next is sent; through the TCP client and its receive queue (polled as the frame pump would),
-//    and through a plain blocking Asio client on the same server.
+//    next is sent; through NetWorkManager and the frame pump (OnUpdate run in a tight loop, packets
+//    handed to a script sink), through the bare TCP client and its receive queue, and through a
+//    plain blocking Asio client on the same server.
 #include <benchmark/benchmark.h>
 
 #include <asio/connect.hpp>
@@ -21,6 +22,9 @@
 
 #include "bench/net/ratio_reporter.h"
 #include "net/NetClientSink.h"
+#include "net/NetScriptSink.h"
+#include "net/NetWorkManager.h"
+#include "net/SimpleClient.h"
 #include "net/NetTcpClient.h"
 #include "net/ThreadSafeQueue.h"
 #include "tools/devserver/game/GameServer.h"
@@ -131,6 +135,41 @@ void BM_RoundTripClient(benchmark::State& state) {
   state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kRoundTrips), benchmark::Counter::kIsRate);
 }
 
+struct CountingScript : net::NetScriptSink {
+  bool CallNetMsg(uint32_t, const std::vector<uint8_t>& body, uint32_t) override {
+    benchmark::DoNotOptimize(body.data());
+    ++calls;
+    return true;
+  }
+  int64_t calls = 0;
+};
+
+void BM_RoundTripManager(benchmark::State& state) {
+  devserver::GameServer server;
+  server.Start(0);
+  auto* manager = net::NetWorkManager::Instance();
+  auto script = std::make_shared<CountingScript>();
+  manager->SetScriptSink(script);
+  manager->OnStart();
+  manager->Connect("127.0.0.1", server.port());
+  manager->OnUpdate();  // delivers CONNECTED: the client is active
+  if (!manager->currentClient()->IsActive()) return state.SkipWithError("could not connect");
+  const std::vector<uint8_t> body(64, 1);
+  for (auto _ : state) {
+    for (int i = 0; i < kRoundTrips; ++i) {
+      const int64_t before = script->calls;
+      manager->SendMessage(9, body);
+      while (script->calls == before) {
+        manager->OnUpdate();
+        if (!manager->currentClient()->IsActive()) return state.SkipWithError("connection lost");
+      }
+    }
+  }
+  manager->DisConnect();
+  manager->SetScriptSink(nullptr);
+  state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kRoundTrips), benchmark::Counter::kIsRate);
+}
+
 void BM_RoundTripPlainAsio(benchmark::State& state) {
   devserver::GameServer server;
   server.Start(0);
@@ -155,6 +194,7 @@ void BM_RoundTripPlainAsio(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Soak)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripManager)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTripClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTripPlainAsio)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -162,7 +202,9 @@ BENCHMARK(BM_RoundTripPlainAsio)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return netbench::RunWithRatios(argc, argv,
-                                 {{"BM_RoundTripClient/real_time", "BM_RoundTripPlainAsio/real_time", "items_per_second",
-                                   "round trips: TCP client vs plain Asio", 0.8}},
+                                 {{"BM_RoundTripManager/real_time", "BM_RoundTripPlainAsio/real_time", "items_per_second",
+                                   "round trips: NetWorkManager+pump vs plain Asio", 0.8},
+                                  {"BM_RoundTripClient/real_time", "BM_RoundTripPlainAsio/real_time", "items_per_second",
+                                   "round trips: bare TCP client vs plain Asio", 0}},
                                  /*repetitions=*/1);
 }
