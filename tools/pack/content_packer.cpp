@@ -1,0 +1,470 @@
+#include "tools/pack/content_packer.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "content/ContentFileName.h"
+#include "content/GameList.h"
+#include "content/Md5Hasher.h"
+#include "content/ScriptScramble.h"
+#include "engine/assets/bundle_writer.h"
+
+namespace pack {
+namespace fs = std::filesystem;
+
+int PackResult::Count(FileChange::Kind k) const {
+  return static_cast<int>(std::count_if(changes.begin(), changes.end(), [k](const FileChange& c) { return c.kind == k; }));
+}
+
+namespace {
+
+struct PackError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string Lower(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw PackError("cannot read " + p.string());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw PackError("cannot write " + p.string());
+}
+
+void ParseJson(rapidjson::Document& doc, const std::string& text, const std::string& where) {
+  doc.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(text.data(), text.size());
+  if (doc.HasParseError())
+    throw PackError(where + ": JSON does not parse at offset " + std::to_string(doc.GetErrorOffset()) + ": " +
+                    rapidjson::GetParseError_En(doc.GetParseError()));
+}
+
+// Regular files below `root`, as sorted relative paths with "/" separators; dot files are skipped.
+std::vector<std::string> FilesBelow(const fs::path& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.empty() && name.front() == '.') {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_symlink()) throw PackError("symbolic links are not packed: " + it->path().string());
+    if (it->is_regular_file()) out.push_back(fs::relative(it->path(), root).generic_string());
+  }
+  if (ec) throw PackError("cannot list " + root.string() + ": " + ec.message());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Sorted child names of a folder (dot entries skipped).
+std::vector<fs::directory_entry> Children(const fs::path& dir) {
+  std::vector<fs::directory_entry> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.empty() && name.front() != '.') out.push_back(*it);
+  }
+  if (ec) throw PackError("cannot list " + dir.string() + ": " + ec.message());
+  std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.path().filename() < b.path().filename(); });
+  return out;
+}
+
+void CheckName(const std::string& name, const std::string& what) {
+  std::string why;
+  if (!content::IsSafeBareFileName(name, &why)) throw PackError(what + ": " + why);
+}
+
+std::string BaseName(const std::string& rel) {
+  const size_t slash = rel.rfind('/');
+  return slash == std::string::npos ? rel : rel.substr(slash + 1);
+}
+
+std::string ExtensionOf(const std::string& rel) {
+  const std::string base = BaseName(rel);
+  const size_t dot = base.rfind('.');
+  return dot == std::string::npos ? std::string() : Lower(base.substr(dot + 1));
+}
+
+struct Bundle {
+  std::string name;  // file name, "<...>.brelpak"
+  bool lua = false;
+  eng::BundleWriter writer;
+  std::map<std::string, std::string> shortNames;  // lower-cased file name -> source (scripts)
+};
+
+struct Module {
+  int32_t id = 0;
+  std::string loadscene, luapackage;
+  std::vector<std::string> files;  // bundle file names, in order
+  std::vector<int32_t> luaFlags;
+};
+
+class Builder {
+ public:
+  explicit Builder(const PackOptions& o) : o_(o) {}
+
+  void Build(const fs::path& stagingOut, const fs::path& stagingApp) {
+    const fs::path src(o_.source);
+    if (!fs::is_directory(src)) throw PackError("no source folder " + o_.source);
+    CheckName(o_.platform, "platform");
+    ScanScripts(src / "scripts");
+    ScanAssets(src / "assets");
+    ReadContentJson(src / "content.json");
+
+    // Bundles, then the manifests over them.
+    std::map<std::string, std::pair<std::string, int64_t>> sums;  // name -> md5, size
+    for (auto& [name, b] : bundles_) {
+      const fs::path file = stagingOut / o_.platform / name;
+      fs::create_directories(file.parent_path());
+      std::string error;
+      if (!b.writer.Write(file.string(), &error)) throw PackError(error);
+      const std::string bytes = ReadAll(file);
+      sums[name] = {content::Md5Hasher::Of(bytes), static_cast<int64_t>(bytes.size())};
+    }
+    auto line = [&](const std::string& name) {
+      return "/" + o_.platform + "/" + name + "|" + sums[name].first + "|" + std::to_string(sums[name].second) + "\n";
+    };
+    std::string files;
+    for (auto& [name, s] : sums) files += line(name);
+    WriteAll(stagingOut / "files.txt", files);
+    WriteAll(stagingOut / "version.json", version_);
+    WriteAll(stagingOut / "gamelist.json", GameListJson());
+    std::string atlases;
+    for (auto& [atlas, bundle] : atlases_) atlases += atlas + "|" + bundle + "\n";
+    WriteAll(stagingOut / "spriteAtlas.txt", atlases);
+
+    if (!stagingApp.empty()) {
+      std::set<std::string> shipped;
+      for (int32_t id : packaged_)
+        for (auto& m : modules_)
+          if (m.id == id) shipped.insert(m.files.begin(), m.files.end());
+      std::string packagedFiles;
+      for (auto& name : shipped) {
+        packagedFiles += line(name);
+        const fs::path to = stagingApp / o_.platform / o_.platform / name;
+        fs::create_directories(to.parent_path());
+        fs::copy_file(stagingOut / o_.platform / name, to, fs::copy_options::overwrite_existing);
+      }
+      WriteAll(stagingApp / o_.platform / "files.txt", packagedFiles);
+    }
+  }
+
+ private:
+  Bundle& NewBundle(const std::string& name, bool lua, const std::string& from) {
+    CheckName(name, "bundle name from " + from);
+    auto [it, added] = bundles_.try_emplace(name);
+    if (!added) throw PackError("two sources make the bundle " + name + " (the second is " + from + ")");
+    it->second.name = name;
+    it->second.lua = lua;
+    return it->second;
+  }
+
+  void AddScript(Bundle& b, const fs::path& file, const std::string& rel) {
+    const std::string shortName = Lower(BaseName(rel));
+    auto [it, added] = b.shortNames.emplace(shortName, rel);
+    if (!added)
+      throw PackError("scripts " + it->second + " and " + rel + " share the file name " + shortName + " in bundle " + b.name);
+    std::string bytes = ReadAll(file);
+    if (ExtensionOf(rel) == "lua") {
+      std::string error;
+      auto scrambled = content::ScrambleScript(bytes, o_.key, o_.head, &error);
+      if (!scrambled) throw PackError("script " + rel + ": " + error);
+      bytes = std::move(*scrambled);
+    }
+    b.writer.Add("assets/resproject/lua/resources/" + Lower(rel), std::string_view(bytes));
+  }
+
+  void ScanScripts(const fs::path& dir) {
+    if (!fs::exists(dir)) return;
+    for (auto& e : Children(dir)) {
+      const std::string top = e.path().filename().string();
+      if (e.is_directory()) {
+        Bundle& b = NewBundle(Lower(top) + ".brelpak", true, "scripts/" + top);
+        scriptBundles_[top] = b.name;
+        for (auto& rel : FilesBelow(e.path())) AddScript(b, e.path() / rel, top + "/" + rel);
+      } else if (e.is_regular_file()) {
+        const std::string stem = top.substr(0, top.find('.'));
+        Bundle& b = NewBundle(Lower(stem) + ".brelpak", true, "scripts/" + top);
+        scriptBundles_[stem] = b.name;
+        AddScript(b, e.path(), top);
+      }
+    }
+  }
+
+  void ScanAssets(const fs::path& dir) {
+    if (!fs::exists(dir)) return;
+    for (auto& p : Children(dir)) {
+      const std::string project = p.path().filename().string();
+      if (!p.is_directory()) throw PackError("assets/" + project + " is not a project folder");
+      if (project.find('_') != std::string::npos)
+        throw PackError("project folder assets/" + project + " must not contain \"_\" (bundle names split there)");
+      for (auto& k : Children(p.path())) {
+        const std::string kind = k.path().filename().string();
+        if (!k.is_directory()) throw PackError("assets/" + project + "/" + kind + " is not a kind folder");
+        const std::string bundleBase = Lower(project) + "_" + Lower(kind);
+        Bundle& b = NewBundle(bundleBase + ".brelpak", false, "assets/" + project + "/" + kind);
+        assetBundles_.insert(bundleBase);
+        std::map<std::string, std::string> stored;
+        for (auto& rel : FilesBelow(k.path())) {
+          const std::string where = "assets/" + project + "/" + kind + "/" + rel;
+          const std::string entry = "assets/resproject/" + Lower(project) + "/resources/" + Lower(rel);
+          auto [it, added] = stored.emplace(entry, where);
+          if (!added) throw PackError(it->second + " and " + where + " differ only in case");
+          const std::string bytes = ReadAll(k.path() / rel);
+          const std::string ext = ExtensionOf(rel);
+          if (ext == "prefab" || ext == "spriteatlas" || ext == "json") {
+            rapidjson::Document doc;
+            ParseJson(doc, bytes, where);
+            if (ext == "spriteatlas") AddAtlas(doc, b.name, rel, where, k.path());
+          }
+          b.writer.Add(entry, std::string_view(bytes));
+        }
+      }
+    }
+  }
+
+  void AddAtlas(const rapidjson::Document& doc, const std::string& bundle, const std::string& rel, const std::string& where,
+                const fs::path& kindDir) {
+    auto tex = doc.IsObject() ? doc.FindMember("texture") : doc.MemberEnd();
+    if (!doc.IsObject() || tex == doc.MemberEnd() || !tex->value.IsString())
+      throw PackError(where + ": a sprite atlas names its \"texture\"");
+    const std::string texture = tex->value.GetString();
+    const fs::path folder = fs::path(rel).parent_path();
+    if (texture.find("..") != std::string::npos || !fs::is_regular_file(kindDir / folder / texture))
+      throw PackError(where + ": its texture " + texture + " is not beside it");
+    std::string atlas = BaseName(rel);
+    atlas = atlas.substr(0, atlas.rfind('.'));
+    atlases_.emplace(atlas, bundle);
+  }
+
+  static std::string TextOf(const rapidjson::Value& v) {
+    if (v.IsString()) return v.GetString();
+    rapidjson::StringBuffer sb;
+    rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+    v.Accept(w);
+    return sb.GetString();
+  }
+
+  void ReadContentJson(const fs::path& path) {
+    rapidjson::Document doc;
+    ParseJson(doc, ReadAll(path), "content.json");
+    if (!doc.IsObject()) throw PackError("content.json: not a JSON object");
+
+    // version.json: the known keys in a fixed order, each kept as given.
+    rapidjson::StringBuffer sb;
+    rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+    w.StartObject();
+    auto version = doc.FindMember("version");
+    if (version != doc.MemberEnd()) {
+      if (!version->value.IsObject()) throw PackError("content.json: \"version\" is not an object");
+      for (const char* key : {"resVersion", "netVersion", "shareVersion", "clearCache"}) {
+        auto it = version->value.FindMember(key);
+        if (it == version->value.MemberEnd()) continue;
+        if (std::string(key) == "resVersion" && !it->value.IsString())
+          throw PackError("content.json: \"resVersion\" must be a text");
+        if (it->value.IsObject() || it->value.IsArray()) throw PackError(std::string("content.json: \"") + key + "\" must be a value");
+        w.Key(key);
+        it->value.Accept(w);
+      }
+    }
+    w.EndObject();
+    version_ = sb.GetString();
+
+    auto modules = doc.FindMember("modules");
+    if (modules == doc.MemberEnd() || !modules->value.IsArray()) throw PackError("content.json: \"modules\" must be an array");
+    std::set<int32_t> ids;
+    int index = 0;
+    for (auto& m : modules->value.GetArray()) {
+      const std::string where = "content.json: modules[" + std::to_string(index++) + "]";
+      if (!m.IsObject()) throw PackError(where + " is not an object");
+      Module mod;
+      auto id = m.FindMember("id");
+      if (id == m.MemberEnd() || !id->value.IsInt()) throw PackError(where + ": \"id\" must be a 32-bit integer");
+      mod.id = id->value.GetInt();
+      if (!ids.insert(mod.id).second) throw PackError(where + ": module id " + std::to_string(mod.id) + " appears twice");
+      for (auto [key, target] : {std::pair{"loadscene", &mod.loadscene}, std::pair{"luapackage", &mod.luapackage}}) {
+        auto it = m.FindMember(key);
+        if (it == m.MemberEnd()) continue;
+        if (!it->value.IsString()) throw PackError(where + ": \"" + key + "\" must be a text");
+        *target = it->value.GetString();
+      }
+      auto list = [&](const char* key) {
+        std::vector<std::string> out;
+        auto it = m.FindMember(key);
+        if (it == m.MemberEnd()) return out;
+        if (!it->value.IsArray()) throw PackError(where + ": \"" + key + "\" must be an array of names");
+        for (auto& v : it->value.GetArray()) {
+          if (!v.IsString()) throw PackError(where + ": \"" + key + "\" must be an array of names");
+          CheckName(v.GetString(), where + ": \"" + key + "\"");
+          out.push_back(v.GetString());
+        }
+        return out;
+      };
+      for (auto& s : list("scripts")) {
+        auto it = scriptBundles_.find(s);
+        if (it == scriptBundles_.end()) throw PackError(where + ": no script folder or file " + s + " under scripts/");
+        mod.files.push_back(it->second);
+        mod.luaFlags.push_back(1);
+      }
+      for (auto& a : list("assets")) {
+        const std::string base = Lower(a);
+        if (!assetBundles_.count(base)) throw PackError(where + ": no asset bundle " + a + " (assets/<project>/<kind>/)");
+        mod.files.push_back(base + ".brelpak");
+        mod.luaFlags.push_back(0);
+      }
+      modules_.push_back(std::move(mod));
+    }
+
+    auto packaged = doc.FindMember("packaged");
+    if (packaged == doc.MemberEnd()) {
+      if (ids.count(1)) packaged_.push_back(1);
+    } else {
+      if (!packaged->value.IsArray()) throw PackError("content.json: \"packaged\" must be an array of module ids");
+      for (auto& v : packaged->value.GetArray()) {
+        if (!v.IsInt() || !ids.count(v.GetInt())) throw PackError("content.json: \"packaged\" names an unknown module");
+        packaged_.push_back(v.GetInt());
+      }
+    }
+  }
+
+  std::string GameListJson() const {
+    content::GameList list;
+    for (auto& m : modules_) {
+      auto item = std::make_shared<content::GameItem>();
+      item->id = m.id;
+      item->loadscene = m.loadscene;
+      item->luapackage = m.luapackage;
+      for (size_t i = 0; i < m.files.size(); ++i) {
+        auto d = std::make_shared<content::FileDetail>();
+        d->name = m.files[i];
+        d->lua = m.luaFlags[i];
+        item->file.push_back(d);
+      }
+      list.gameitem.push_back(item);
+    }
+    return list.ToString();
+  }
+
+  const PackOptions& o_;
+  std::map<std::string, Bundle> bundles_;
+  std::map<std::string, std::string> scriptBundles_;  // top-level script name -> bundle file
+  std::set<std::string> assetBundles_;                // "<project>_<kind>"
+  std::multimap<std::string, std::string> atlases_;   // atlas name -> bundle
+  std::vector<Module> modules_;
+  std::vector<int32_t> packaged_;
+  std::string version_;
+};
+
+// The files a build owns in an output folder: the manifests and the content folder's files.
+std::set<std::string> OwnedFiles(const fs::path& root, const std::vector<std::string>& tops, const std::string& contentDir) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (auto& t : tops)
+    if (fs::is_regular_file(root / t, ec)) out.insert(t);
+  if (fs::is_directory(root / contentDir, ec))
+    for (auto& e : fs::directory_iterator(root / contentDir, ec))
+      if (e.is_regular_file()) out.insert(contentDir + "/" + e.path().filename().string());
+  return out;
+}
+
+struct Area {
+  std::string label;
+  fs::path staging, target;
+  std::vector<std::string> tops;
+  std::string contentDir;
+};
+
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+  return ReadAll(a) == ReadAll(b);
+}
+
+}  // namespace
+
+PackResult Pack(const PackOptions& o) {
+  PackResult result;
+  if (o.out.empty()) {
+    result.error = "no output folder";
+    return result;
+  }
+  const fs::path outPath = fs::absolute(o.out).lexically_normal();
+  std::error_code ec;
+  fs::create_directories(outPath.parent_path(), ec);
+  std::string tmpl = (outPath.parent_path() / (outPath.filename().string() + ".staging-XXXXXX")).string();
+  if (!::mkdtemp(tmpl.data())) {
+    result.error = "cannot make a staging folder beside " + outPath.string();
+    return result;
+  }
+  const fs::path staging(tmpl);
+  try {
+    std::vector<Area> areas;
+    areas.push_back({"out:", staging / "out", outPath, {"files.txt", "version.json", "gamelist.json", "spriteAtlas.txt"}, o.platform});
+    if (!o.appContent.empty())
+      areas.push_back({"app:", staging / "app", fs::absolute(o.appContent).lexically_normal(), {o.platform + "/files.txt"},
+                       o.platform + "/" + o.platform});
+    Builder(o).Build(areas[0].staging, areas.size() > 1 ? areas[1].staging : fs::path());
+
+    struct Move {
+      fs::path from, to;
+    };
+    std::vector<Move> moves;
+    std::vector<fs::path> removals;
+    for (auto& a : areas) {
+      const auto made = OwnedFiles(a.staging, a.tops, a.contentDir);
+      const auto had = OwnedFiles(a.target, a.tops, a.contentDir);
+      for (auto& f : made) {
+        const fs::path target = a.target / f;
+        FileChange::Kind kind = FileChange::Added;
+        if (had.count(f)) kind = SameBytes(a.staging / f, target) ? FileChange::Unchanged : FileChange::Changed;
+        result.changes.push_back({kind, a.label + f});
+        if (kind != FileChange::Unchanged) moves.push_back({a.staging / f, target});
+      }
+      for (auto& f : had)
+        if (!made.count(f)) {
+          result.changes.push_back({FileChange::Removed, a.label + f});
+          removals.push_back(a.target / f);
+        }
+    }
+    std::sort(result.changes.begin(), result.changes.end(), [](auto& x, auto& y) { return x.path < y.path; });
+    if (!o.dryRun) {
+      for (auto& m : moves) {
+        fs::create_directories(m.to.parent_path());
+        fs::rename(m.from, m.to, ec);
+        if (ec) {
+          ec.clear();
+          fs::copy_file(m.from, m.to, fs::copy_options::overwrite_existing);
+        }
+      }
+      for (auto& r : removals) fs::remove(r, ec);
+    }
+    result.ok = true;
+  } catch (const std::exception& e) {
+    result.error = e.what();
+  }
+  fs::remove_all(staging, ec);
+  return result;
+}
+
+}  // namespace pack

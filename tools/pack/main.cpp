@@ -1,0 +1,75 @@
+// pack: builds the hot-update content of a content source tree (see content_packer.h).
+//
+//   pack --source DIR --out DIR [--app-content DIR] [--platform Android] [--dry-run]
+//        [--key KEY16] [--head HEAD3]
+//
+// The scrambling key and head default to the app's settings (AppConfig, which also reads
+// AMORVALE_ENCRYPT_KEY / AMORVALE_ENCRYPT_HEAD); they are never printed.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/AppConfig.h"
+#include "content/ScriptScramble.h"
+#include "tools/pack/content_packer.h"
+
+namespace {
+
+int Usage(const char* why) {
+  if (why) std::fprintf(stderr, "pack: %s\n", why);
+  std::fprintf(stderr,
+               "usage: pack --source DIR --out DIR [--app-content DIR] [--platform NAME] [--dry-run]\n"
+               "            [--key KEY16] [--head HEAD3]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pack::PackOptions o;
+  app::AppConfig::ApplyEnvironmentOverrides();
+  o.key.assign(app::AppConfig::EncryptKey.begin(), app::AppConfig::EncryptKey.end());
+  o.head.assign(app::AppConfig::EncryptHead.begin(), app::AppConfig::EncryptHead.end());
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* v = nullptr;
+    if (a == "--dry-run") {
+      o.dryRun = true;
+    } else if (a == "--help" || a == "-h") {
+      return Usage(nullptr), 0;
+    } else if (a == "--source" || a == "--out" || a == "--app-content" || a == "--platform" || a == "--key" || a == "--head") {
+      if (!(v = value())) return Usage(("missing value after " + a).c_str());
+      if (a == "--source") o.source = v;
+      else if (a == "--out") o.out = v;
+      else if (a == "--app-content") o.appContent = v;
+      else if (a == "--platform") o.platform = v;
+      else if (a == "--key") o.key = content::Utf8ToUtf16(v);
+      else o.head = content::Utf8ToUtf16(v);
+    } else {
+      return Usage(("unknown argument " + a).c_str());
+    }
+  }
+  if (o.source.empty() || o.out.empty()) return Usage("--source and --out are required");
+  std::string why;
+  if (!content::IsUsableScrambleKey(o.key, o.head, &why)) {
+    std::fprintf(stderr, "pack: %s\n", why.c_str());
+    return 1;
+  }
+  const pack::PackResult r = pack::Pack(o);
+  if (!r.ok) {
+    std::fprintf(stderr, "pack: %s\n", r.error.c_str());
+    return 1;
+  }
+  for (auto& c : r.changes) {
+    const char* mark = c.kind == pack::FileChange::Added     ? "+"
+                       : c.kind == pack::FileChange::Changed ? "~"
+                       : c.kind == pack::FileChange::Removed ? "-"
+                                                             : nullptr;
+    if (mark) std::printf("%s %s\n", mark, c.path.c_str());
+  }
+  std::printf("pack: %d added, %d changed, %d removed, %d unchanged%s\n", r.Count(pack::FileChange::Added),
+              r.Count(pack::FileChange::Changed), r.Count(pack::FileChange::Removed), r.Count(pack::FileChange::Unchanged),
+              o.dryRun ? " (dry run: nothing written)" : "");
+  return 0;
+}
