@@ -276,8 +276,10 @@ void EndLength(std::string* out, size_t at) {
   }
   uint8_t tmp[10];
   size_t n = size_t(google::protobuf::io::CodedOutputStream::WriteVarint64ToArray(len, tmp) - tmp);
-  out->insert(at + 1, n - 1, '\0');
-  std::memcpy(&(*out)[at], tmp, n);
+  out->resize(out->size() + n - 1);
+  char* d = &(*out)[0];
+  std::memmove(d + at + n, d + at + 1, len);
+  std::memcpy(d + at, tmp, n);
 }
 
 void EncHook(Env* e, const Type* t, int idx) {

@@ -275,8 +275,11 @@ void AppendFixed64(std::string* out, uint64_t v) {
 void PrefixLength(std::string* out, size_t at) {
   size_t len = out->size() - at;
   uint8_t tmp[10];
-  uint8_t* end = CodedOutputStream::WriteVarint64ToArray(len, tmp);
-  out->insert(at, reinterpret_cast<const char*>(tmp), size_t(end - tmp));
+  size_t n = size_t(CodedOutputStream::WriteVarint64ToArray(len, tmp) - tmp);
+  out->resize(out->size() + n);
+  char* d = &(*out)[0];
+  std::memmove(d + at + n, d + at, len);
+  std::memcpy(d + at, tmp, n);
 }
 
 int AppendScalar(lua_State* L, std::string* out, int idx, int type, bool* zero) {
