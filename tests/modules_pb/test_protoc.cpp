@@ -44,6 +44,10 @@ TEST_F(ModulesPbProtoc, CompilesAndLoadsText) {
     eq(info.message_type[1].name, "M")
     eq(info.message_type[1].field[1].type_name, ".a.b.M.KidsEntry")
     eq(p:parse("ignored", "m.proto"), info)  -- answered from p.loaded
+    local strict = protoc.new()
+    strict.proto3_optional = false
+    fails("proto3 disallow 'optional' label", strict.compile, strict,
+          [[ syntax = "proto3"; message O { optional int32 x = 1; } ]])
     local t = protoc.new():parse [[ enum E { A = 0; B = 1; } ]]
     eq(t.enum_type[1].value[2], { name = "B", number = 1 })
   )lua");

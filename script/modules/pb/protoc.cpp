@@ -128,7 +128,8 @@ struct Symbol {
 
 class Compiler {
  public:
-  Compiler(LuaSide lua, std::vector<std::string> paths) : lua_(lua), paths_(std::move(paths)) {}
+  Compiler(LuaSide lua, std::vector<std::string> paths, bool proto3_optional)
+      : lua_(lua), paths_(std::move(paths)), proto3_optional_(proto3_optional) {}
 
   // Parses `text` as file `name` (and its imports); false with error().
   bool CompileText(const std::string& text, const std::string& name) {
@@ -202,6 +203,9 @@ class Compiler {
     if (!ok || !errors.text.empty())
       return Fail(errors.text.empty() ? name + ": parse error" : errors.text);
     file.set_name(name);
+    if (!proto3_optional_ && file.syntax() == "proto3")
+      for (const auto& m : file.message_type())
+        if (HasProto3Optional(m)) return Fail(name + ": proto3 disallow 'optional' label");
     if (name != kInputName) {
       SetLoaded(name, true);
       marked_.push_back(name);
@@ -212,6 +216,14 @@ class Compiler {
     files_[name] = std::move(file);
     fresh_.push_back(name);
     return true;
+  }
+
+  static bool HasProto3Optional(const gp::DescriptorProto& m) {
+    for (const auto& f : m.field())
+      if (f.proto3_optional()) return true;
+    for (const auto& n : m.nested_type())
+      if (HasProto3Optional(n)) return true;
+    return false;
   }
 
   // Makes the import `name` available in files_ (or marks it missing, when allowed).
@@ -523,6 +535,7 @@ class Compiler {
 
   LuaSide lua_;
   std::vector<std::string> paths_;
+  bool proto3_optional_ = true;
   std::map<std::string, gp::FileDescriptorProto> files_;
   std::set<std::string> missing_;
   std::vector<std::string> fresh_;
@@ -601,6 +614,9 @@ int Run(lua_State* L, bool from_file, Op op) {
   lua_getfield(L, 1, "include_imports");
   bool include_imports = lua_toboolean(L, -1);
   lua_pop(L, 1);
+  lua_getfield(L, 1, "proto3_optional");  // proto3 `optional` is accepted unless this is false
+  bool proto3_optional = !(lua_isboolean(L, -1) && !lua_toboolean(L, -1));
+  lua_pop(L, 1);
   lua_getfield(L, 1, "paths");
   int paths_idx = lua_gettop(L);
   lua_Integer npaths = lua_istable(L, paths_idx) ? lua_Integer(lua_rawlen(L, paths_idx)) : 0;
@@ -621,7 +637,7 @@ int Run(lua_State* L, bool from_file, Op op) {
     side.loaded = loaded;
     side.unknown_import = unknown_import;
     side.unknown_type = unknown_type;
-    Compiler c(side, std::move(paths));
+    Compiler c(side, std::move(paths), proto3_optional);
     if (have_cached) {
       // Compile what self.loaded holds for this name.
       ok = c.CompileFile(name);
