@@ -1,6 +1,6 @@
 // What the content classes need from the app around them: the writable folder and platform folder
-// (AppConfig), the hot-update address (GameConfig) and the key-value settings store. Kept in one
-// place so that the manifests and the downloaders never reach for those classes directly.
+// (AppConfig), the hot-update address (GameConfig) and the engine's key-value settings store
+// (PlayerPrefs). Kept in one place so the manifest and download code read as one voice.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,5 @@
-// Test access to the in-process settings-store stand-in of ContentEnv.
+// Test helper: empties the settings store the content classes use.
 #pragma once
-
-#include <string>
 
 namespace content::env {
 void ClearStore();

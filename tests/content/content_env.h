@@ -7,16 +7,18 @@
 #include "app/GameConfig.h"
 #include "content/ContentEnvLocal.h"
 #include "engine/application.h"
+#include "engine/settings_store.h"
 
 namespace testing_content {
 
-// DataPath() becomes <root>/amorvale/; the settings store starts empty.
+// DataPath() becomes <root>/amorvale/; the settings store is <root>/PlayerPrefs.sqlite, empty.
 inline void UseDataRoot(const std::string& root, const std::string& webAddress = "http://127.0.0.1:1/") {
   eng::Application::ResetForTests();
   app::AppConfig::ResetForTests();
   eng::Application::SetPlatform(eng::RuntimePlatform::Android);
   eng::Application::SetPersistentDataPath(root);
   app::GameConfig::webAddress = webAddress;
+  eng::PlayerPrefs::SetStorePath(root + "/PlayerPrefs.sqlite");
   content::env::ClearStore();
 }
 

@@ -36,6 +36,7 @@ class DownloadFixture : public ::testing::Test {
     manager_.reset();
     content::LoadConfigFiles::Reset();
     content::env::ClearStore();
+    eng::PlayerPrefs::Close();
   }
 
   std::filesystem::path served() const { return served_.path(); }

@@ -24,6 +24,7 @@ class Manifests : public ::testing::Test {
   void TearDown() override {
     LoadConfigFiles::Reset();
     env::ClearStore();
+    eng::PlayerPrefs::Close();
   }
   std::filesystem::path Local(const std::string& name) { return dir_.path() / "amorvale" / "Android" / name; }
 
