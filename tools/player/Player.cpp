@@ -1,0 +1,109 @@
+#include "tools/player/Player.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "app/GameManager.h"
+#include "app/MainGame.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/scene_document.h"
+#include "engine/settings_store.h"
+
+namespace player {
+namespace fs = std::filesystem;
+
+std::optional<eng::RuntimePlatform> ParsePlatform(const std::string& name) {
+  using P = eng::RuntimePlatform;
+  for (P p : {P::OSXEditor, P::OSXPlayer, P::WindowsPlayer, P::WindowsEditor, P::IPhonePlayer, P::Android,
+              P::WebGLPlayer, P::LinuxPlayer}) {
+    if (name == eng::RuntimePlatformName(p)) return p;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Prints the device log as the phone's log viewer would show it.
+class LogPrinter {
+ public:
+  explicit LogPrinter(bool quiet) {
+    if (quiet) return;
+    id_ = eng::Log::Subscribe([](eng::LogLevel level, const std::string& message, const std::string&) {
+      std::fprintf(stdout, "[%s] %s\n", eng::LogLevelName(level), message.c_str());
+      std::fflush(stdout);
+    });
+  }
+  ~LogPrinter() {
+    if (id_) eng::Log::Unsubscribe(id_);
+  }
+
+ private:
+  int id_ = 0;
+};
+
+}  // namespace
+
+int RunStartScene(const PlayerOptions& o) {
+  LogPrinter printer(o.quiet);
+  if (!o.logFile.empty()) eng::Log::OpenFileSink(o.logFile);
+
+  const auto platform = ParsePlatform(o.platform);
+  if (!platform) {
+    std::fprintf(stderr, "player: unknown platform '%s'\n", o.platform.c_str());
+    return 2;
+  }
+  std::error_code ec;
+  const fs::path content = fs::absolute(o.content, ec);
+  const fs::path data = fs::absolute(o.data.empty() ? fs::path("build/player-data") : fs::path(o.data), ec);
+  fs::create_directories(data, ec);
+  if (ec) {
+    std::fprintf(stderr, "player: cannot create the data folder %s: %s\n", data.c_str(), ec.message().c_str());
+    return 2;
+  }
+
+  eng::Application::SetPlatform(*platform);
+  eng::Application::SetVersion(o.version);
+  eng::Application::SetDataPath(content.string());
+  eng::Application::SetPersistentDataPath(data.string());
+  eng::PlayerPrefs::SetStorePath((data / "prefs.sqlite").string());
+
+  int exitCode = 0;
+  {
+    eng::Engine engine;
+    app::RegisterAppComponents();
+    eng::SceneDocumentLoader::Install(engine, (content / "Scenes").string());
+
+    engine.scenes().LoadScene(o.scene);
+    if (engine.scenes().activeScene().name() != o.scene) {
+      std::fprintf(stderr, "player: the start scene '%s' could not be loaded from %s\n", o.scene.c_str(),
+                   (content / "Scenes").c_str());
+      exitCode = 2;
+    } else {
+      using Clock = std::chrono::steady_clock;
+      const auto started = Clock::now();
+      long long frame = 0;
+      for (;;) {
+        const double fps = o.fps > 0 ? o.fps
+                                     : (eng::Application::targetFrameRate() > 0 ? eng::Application::targetFrameRate() : 60);
+        if (o.frames && frame >= *o.frames) break;
+        if (o.seconds && eng::Time::time() + 1e-9 >= *o.seconds) break;
+        if (eng::Application::quitRequested()) break;
+        engine.Step(1.0 / fps);
+        ++frame;
+        if (o.realtime) std::this_thread::sleep_until(started + std::chrono::duration<double>(frame / fps));
+      }
+      if (eng::Application::quitRequested()) exitCode = eng::Application::exitCode();
+      eng::Log::Info("player: ran " + std::to_string(frame) + " frames");
+    }
+    engine.DestroyAll();
+  }
+  app::GameManager::ResetForTests();
+  eng::PlayerPrefs::Close();
+  if (!o.logFile.empty()) eng::Log::CloseFileSink();
+  return exitCode;
+}
+
+}  // namespace player

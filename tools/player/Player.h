@@ -1,0 +1,19 @@
+// The desktop host: sets the application values a phone would give, opens the settings store,
+// installs the scene loader, loads the start scene and runs frames.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/application.h"
+#include "tools/player/PlayerOptions.h"
+
+namespace player {
+
+std::optional<eng::RuntimePlatform> ParsePlatform(const std::string& name);
+
+// Runs the start scene until the frame budget is spent or the app quits. Returns the exit code:
+// the app's own when it quit, 0 when the budget ran out, 2 when the start scene could not load.
+int RunStartScene(const PlayerOptions& options);
+
+}  // namespace player

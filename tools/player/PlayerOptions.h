@@ -1,0 +1,30 @@
+// Command line of the desktop player.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace player {
+
+struct PlayerOptions {
+  std::string content = "samples/app";  // the app package: Scenes/, Resources/, StreamingAssets/
+  std::string scene = "Start";          // the start scene
+  std::string data;                     // the writable per-app folder (default: build/player-data)
+  std::string platform = "Android";     // the platform the shell believes it runs on
+  std::string version = "1.0.0";
+  std::string logFile;
+  std::optional<long long> frames;      // run this many frames...
+  std::optional<double> seconds;        // ...or this much game time
+  double fps = 0;                       // 0: the target frame rate the app sets (60 without one)
+  bool realtime = false;                // pace frames in real time instead of as fast as possible
+  bool quiet = false;                   // do not print the device log
+  std::vector<std::string> positional;  // "run FILE.lua args..."
+};
+
+// Parses argv; on bad input returns nullopt and fills `error`; "--help" fills `error` with the usage
+// and sets `help`.
+std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& error, bool& help);
+std::string Usage();
+
+}  // namespace player
