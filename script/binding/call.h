@@ -162,7 +162,7 @@ int CallWith(lua_State* L, int first, F&& f) {
 
 // Sum of argument scores when the call fits the candidate, -1 otherwise.
 template <class Args, size_t... I>
-int ScoreArgs(lua_State* L, int first, int given, std::index_sequence<I...>) {
+int ScoreArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, int given, std::index_sequence<I...>) {
   using Info = ArgInfo<Args>;
   [[maybe_unused]] constexpr auto off = Info::Offsets();
   const int avail = given - first + 1;
@@ -329,6 +329,10 @@ struct IsMemberObjectPointer<V C::*> : std::bool_constant<!std::is_function_v<V>
   using Value = V;
   using Class = C;
 };
+template <class T>
+inline constexpr bool kIsWritableField = false;
+template <class V, class C>
+inline constexpr bool kIsWritableField<V C::*> = !std::is_function_v<V> && !std::is_const_v<V>;
 }  // namespace detail
 
 // Getter: a data member pointer, a const member function, or a free function taking the object

@@ -150,8 +150,7 @@ class ClassBuilder {
     using GT = decltype(G);
     if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>) {
       s_.binder_.AddProperty(s_.cls_, name, kGetterThunk<G>, kSetterThunk<S>);
-    } else if constexpr (detail::IsMemberObjectPointer<GT>::value &&
-                         !std::is_const_v<typename detail::IsMemberObjectPointer<GT>::Value>) {
+    } else if constexpr (detail::kIsWritableField<std::remove_const_t<GT>>) {
       s_.binder_.AddProperty(s_.cls_, name, kGetterThunk<G>, kSetterThunk<G>);
     } else {
       s_.binder_.AddProperty(s_.cls_, name, kGetterThunk<G>, nullptr);

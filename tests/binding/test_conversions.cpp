@@ -88,7 +88,9 @@ TEST_F(ConversionTest, LuaValuesBecomeTheRightValueKinds) {
     EXPECT_EQ(Eval(std::string("Probe.Kind(") + c.lua + ")").AsText(), c.kind);
     eng::Value v = Eval(c.lua);
     EXPECT_EQ(ValueKind(v), c.kind);
-    if (c.text) EXPECT_EQ(v.ToString(), c.text);
+    if (c.text) {
+      EXPECT_EQ(v.ToString(), c.text);
+    }
   }
 }
 
