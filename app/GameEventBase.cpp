@@ -27,20 +27,33 @@ bool GameEventBase::InvokeScript(eng::ScriptRef& fn, const eng::ValueArray& args
   return true;
 }
 
-GameEventBase::ItemList& GameEventBase::ListFor(GameEventType eventtype) {
-  // Creates the list before the caller appends to it. unordered_map keeps element references
-  // valid across rehashing, so a dispatch walking another id's list is not disturbed.
-  return (*table_)[ToId(eventtype)];
+std::unique_ptr<GameEventBase::ItemList>& GameEventBase::Table::Slot(int32_t id) {
+  auto it = std::lower_bound(ids.begin(), ids.end(), id);
+  const auto at = it - ids.begin();
+  if (it != ids.end() && *it == id) return lists[static_cast<size_t>(at)];
+  ids.insert(it, id);
+  return *lists.insert(lists.begin() + at, std::make_unique<ItemList>());
+}
+
+void GameEventBase::Append(GameEventType eventtype, std::shared_ptr<GameEventItem> item) {
+  // The list is created before the item is appended to it.
+  std::unique_ptr<ItemList>& slot = table_->Slot(ToId(eventtype));
+  if (slot->walkers > 0) {
+    // A dispatch walks this list: it keeps the old one, the table gets a longer copy.
+    auto copy = std::make_unique<ItemList>();
+    copy->items = slot->items;
+    retiredLists_.push_back(std::move(slot));
+    slot = std::move(copy);
+  }
+  slot->items.push_back(std::move(item));
 }
 
 void GameEventBase::RegisterEvent(std::string_view module, GameEventType eventtype, EventDelegate func) {
-  ItemList& list = ListFor(eventtype);
-  list.push_back(std::make_shared<GameEventItem>(std::string(module), std::move(func)));
+  Append(eventtype, std::make_shared<GameEventItem>(std::string(module), std::move(func)));
 }
 
 void GameEventBase::RegisterEvent(std::string_view module, GameEventType eventtype, LuaFunction luafunc) {
-  ItemList& list = ListFor(eventtype);
-  list.push_back(std::make_shared<GameEventItem>(std::string(module), std::move(luafunc)));
+  Append(eventtype, std::make_shared<GameEventItem>(std::string(module), std::move(luafunc)));
 }
 
 void GameEventBase::Replace(std::unique_ptr<Table> next) {
@@ -50,76 +63,83 @@ void GameEventBase::Replace(std::unique_ptr<Table> next) {
 
 void GameEventBase::RemoveEvent(std::optional<std::string_view> module) {
   if (!module) {
-    for (auto& [id, list] : *table_)
-      for (auto& item : list) item->Release();
+    for (auto& list : table_->lists)
+      for (auto& item : list->items) item->Release();
     Replace(std::make_unique<Table>());
     return;
   }
   if (table_->empty()) return;
   auto next = std::make_unique<Table>();
-  for (auto& [id, list] : *table_) {
-    ItemList kept;
-    for (auto& item : list) {
+  for (size_t i = 0; i < table_->ids.size(); ++i) {
+    auto kept = std::make_unique<ItemList>();
+    for (auto& item : table_->lists[i]->items) {
       if (item->Module == *module)
         item->Release();
       else
-        kept.push_back(item);
+        kept->items.push_back(item);
     }
-    if (!kept.empty()) next->emplace(id, std::move(kept));
+    if (!kept->items.empty()) {
+      next->ids.push_back(table_->ids[i]);
+      next->lists.push_back(std::move(kept));
+    }
   }
   Replace(std::move(next));
 }
 
+void GameEventBase::CallScript(const GameEventItem& item, const eng::ValueArray& args, GameEventType eventtype) {
+  LuaFunction fn = item.LuaFunc;  // the handler may release its own item
+  if (!InvokeScript(*fn, args))
+    eng::Log::Warning("GameEvent: no script host to call " + fn->Describe() + " for event " +
+                      std::to_string(ToId(eventtype)));
+}
+
 void GameEventBase::SendEvent(GameEventType eventtype, const eng::ValueArray& args) {
-  auto it = table_->find(ToId(eventtype));
-  if (it == table_->end()) return;
-  // The list object stays put for the whole walk: removals replace the table (the old one is
-  // retired until the outermost dispatch ends) and registrations only append, so indexing up to
-  // the length at the start walks exactly the items registered before this send.
-  ItemList& list = it->second;
-  const size_t n = list.size();
-  struct Depth {
+  ItemList* list = table_->Find(ToId(eventtype));
+  if (!list) return;
+  // The walked list never changes while it is walked: removals build a new table (the old one is
+  // retired until the outermost dispatch ends) and a registration for this id replaces the list
+  // with a longer copy. So the walk covers exactly the items registered before this send.
+  struct Walk {
     GameEventBase& self;
-    explicit Depth(GameEventBase& s) : self(s) { ++self.dispatchDepth_; }
-    ~Depth() {
-      if (--self.dispatchDepth_ == 0) self.retired_.clear();
+    ItemList& list;
+    Walk(GameEventBase& s, ItemList& l) : self(s), list(l) {
+      ++self.dispatchDepth_;
+      ++list.walkers;
     }
-  } depth(*this);
-  for (size_t i = 0; i < n; ++i) {
-    GameEventItem* item = list[i].get();
-    try {
-      if (item->Func) {
-        item->Func(args);
-      } else if (item->LuaFunc) {
-        LuaFunction fn = item->LuaFunc;  // the handler may release its own item
-        if (!InvokeScript(*fn, args))
-          eng::Log::Warning("GameEvent: no script host to call " + fn->Describe() + " for event " +
-                            std::to_string(ToId(eventtype)));
+    ~Walk() {
+      --list.walkers;
+      if (--self.dispatchDepth_ == 0) {
+        self.retired_.clear();
+        self.retiredLists_.clear();
       }
+    }
+  } walk(*this, *list);
+  const std::shared_ptr<GameEventItem>* const end = list->items.data() + list->items.size();
+  for (const std::shared_ptr<GameEventItem>* p = list->items.data(); p != end; ++p) {
+    GameEventItem* item = p->get();
+    try {
+      if (item->Func)
+        item->Func(args);
+      else if (item->LuaFunc)
+        CallScript(*item, args, eventtype);
     } catch (...) {
       // A handler's failure never reaches the sender or the other handlers.
     }
   }
 }
 
-std::vector<int32_t> GameEventBase::Ids() const {
-  std::vector<int32_t> ids;
-  for (auto& [id, list] : *table_) ids.push_back(id);
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
+std::vector<int32_t> GameEventBase::Ids() const { return table_->ids; }
 
 std::vector<std::string> GameEventBase::Owners(GameEventType eventtype) const {
   std::vector<std::string> out;
-  auto it = table_->find(ToId(eventtype));
-  if (it != table_->end())
-    for (auto& item : it->second) out.push_back(item->Module);
+  if (const ItemList* list = table_->Find(ToId(eventtype)))
+    for (auto& item : list->items) out.push_back(item->Module);
   return out;
 }
 
 size_t GameEventBase::Count(GameEventType eventtype) const {
-  auto it = table_->find(ToId(eventtype));
-  return it == table_->end() ? 0 : it->second.size();
+  const ItemList* list = table_->Find(ToId(eventtype));
+  return list ? list->items.size() : 0;
 }
 
 }  // namespace app

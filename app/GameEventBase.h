@@ -5,16 +5,16 @@
 // a new table and releases the removed items, so a removal made by a handler does not disturb the
 // running dispatch (a removed native handler still runs there; a removed script handler is
 // skipped, since its function reference was dropped). Handlers registered during a dispatch run
-// from the next send on.
+// from the next send on (a list being walked is copied before it grows).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "app/GameEventType.h"
@@ -67,15 +67,33 @@ class GameEventBase {
   static bool InvokeScript(eng::ScriptRef& fn, const eng::ValueArray& args);
 
  private:
-  using ItemList = std::vector<std::shared_ptr<GameEventItem>>;
-  using Table = std::unordered_map<int32_t, ItemList>;
+  struct ItemList {
+    std::vector<std::shared_ptr<GameEventItem>> items;
+    int walkers = 0;  // dispatches walking this list right now
+  };
+  // Ids kept sorted beside their lists (a few dozen ids at most: a binary search over a small
+  // array beats hashing). Each list lives in its own allocation, so inserting an id never moves a
+  // list that a dispatch is walking.
+  struct Table {
+    std::vector<int32_t> ids;
+    std::vector<std::unique_ptr<ItemList>> lists;
+    ItemList* Find(int32_t id) const {
+      auto it = std::lower_bound(ids.begin(), ids.end(), id);
+      return it != ids.end() && *it == id ? lists[static_cast<size_t>(it - ids.begin())].get() : nullptr;
+    }
+    std::unique_ptr<ItemList>& Slot(int32_t id);  // created empty when absent
+    bool empty() const { return ids.empty(); }
+  };
 
-  ItemList& ListFor(GameEventType eventtype);
+  void Append(GameEventType eventtype, std::shared_ptr<GameEventItem> item);
+  static void CallScript(const GameEventItem& item, const eng::ValueArray& args, GameEventType eventtype);
   void Replace(std::unique_ptr<Table> next);
 
   std::unique_ptr<Table> table_;
-  // Tables replaced while a dispatch was walking them; freed when the outermost dispatch ends.
+  // Tables and lists replaced while a dispatch was walking them; freed when the outermost
+  // dispatch ends.
   std::vector<std::unique_ptr<Table>> retired_;
+  std::vector<std::unique_ptr<ItemList>> retiredLists_;
   int dispatchDepth_ = 0;
 };
 
