@@ -70,6 +70,14 @@ struct KeyRef {
   size_t size;
 };
 
+// One open array or object while building Lua values (see LuaBuilder).
+struct BuildFrame {
+  int slot;           // stack index of the table (a placeholder until it is made)
+  lua_Integer count;  // array elements already moved into the table
+  bool object;
+  bool made;
+};
+
 // Buffers reused from call to call within one Lua state.
 struct Scratch {
   Scratch();
@@ -81,7 +89,7 @@ struct Scratch {
   rj::Writer<rj::StringBuffer> writer;
   rj::PrettyWriter<rj::StringBuffer> pretty;
   rj::Reader reader;
-  std::vector<lua_Integer> frames;  // one per open array/object while building Lua values
+  std::vector<BuildFrame> frames;   // one per open array/object while building Lua values
   std::vector<KeyRef> keys;         // object keys being sorted, for sort_keys
   std::string text;                 // file contents
 };
@@ -119,14 +127,19 @@ bool Guarded(Failure& failure, F&& work) {
 
 // ---------------------------------------------------------------------------------------
 // SAX events -> Lua values. Works for the reader (decode) and for Value::Accept (documents).
-// The finished value is left on the Lua stack; on a stop the caller resets the stack.
+//
+// The members of an open array or object wait on the Lua stack above a placeholder slot; the
+// table is made when the container ends, sized for them, so building never rehashes. A long
+// container is moved into its table every kFlushSlots stack slots to keep the stack short.
+// The finished value is left on the Lua stack; after a stop the caller resets the stack.
+
 class LuaBuilder {
  public:
   enum class Stop { kNone, kTooDeep, kNoStack };
 
   // `frames` must hold maxDepth + 1 entries. The metatables are given as stack or upvalue
   // indices.
-  LuaBuilder(lua_State* L, lua_Integer* frames, int maxDepth, int objectMeta, int arrayMeta)
+  LuaBuilder(lua_State* L, BuildFrame* frames, int maxDepth, int objectMeta, int arrayMeta)
       : L_(L), frames_(frames), maxDepth_(maxDepth), objectMeta_(objectMeta), arrayMeta_(arrayMeta) {}
 
   Stop stop() const { return stop_; }
@@ -174,46 +187,80 @@ class LuaBuilder {
     lua_pushlstring(L_, s, n);
     return true;
   }
-  bool StartObject() { return Open(objectMeta_, kObjectFrame); }
+  bool StartObject() { return Open(true); }
   bool EndObject(rj::SizeType) { return Close(); }
-  bool StartArray() { return Open(arrayMeta_, 0); }
+  bool StartArray() { return Open(false); }
   bool EndArray(rj::SizeType) { return Close(); }
 
  private:
-  static constexpr lua_Integer kObjectFrame = -1;
+  static constexpr int kFlushSlots = 2048;
 
-  bool Open(int meta, lua_Integer frame) {
+  bool Open(bool object) {
     if (depth_ >= maxDepth_) {
       stop_ = Stop::kTooDeep;
       return false;
     }
+    if (!lua_checkstack(L_, 5)) {
+      stop_ = Stop::kNoStack;
+      return false;
+    }
+    lua_pushnil(L_);
+    BuildFrame& f = frames_[++depth_];
+    f.slot = lua_gettop(L_);
+    f.count = 0;
+    f.object = object;
+    f.made = false;
+    return true;
+  }
+
+  bool Close() {
+    Flush(frames_[depth_]);
+    --depth_;
+    return Add();
+  }
+
+  // Called after each value: leaves it waiting in the open container.
+  bool Add() {
+    if (depth_ == 0) return true;
+    const BuildFrame& f = frames_[depth_];
+    if (lua_gettop(L_) - f.slot >= kFlushSlots) Flush(frames_[depth_]);
     if (!lua_checkstack(L_, 4)) {
       stop_ = Stop::kNoStack;
       return false;
     }
-    lua_createtable(L_, 0, 0);
-    lua_pushvalue(L_, meta);
-    lua_setmetatable(L_, -2);
-    frames_[++depth_] = frame;
-    return true;
-  }
-  bool Close() {
-    --depth_;
-    return Add();
-  }
-  // Stores the value on top of the stack into the open container, if any.
-  bool Add() {
-    if (depth_ == 0) return true;
-    lua_Integer& frame = frames_[depth_];
-    if (frame == kObjectFrame)
-      lua_rawset(L_, -3);
-    else
-      lua_rawseti(L_, -2, ++frame);
     return true;
   }
 
+  // Moves the waiting members into the container's table, making it first if needed; leaves
+  // the table on top of the stack.
+  void Flush(BuildFrame& f) {
+    const int top = lua_gettop(L_);
+    const int waiting = top - f.slot;
+    if (!f.made) {
+      lua_createtable(L_, f.object ? 0 : waiting, f.object ? waiting / 2 : 0);
+      lua_pushvalue(L_, f.object ? objectMeta_ : arrayMeta_);
+      lua_setmetatable(L_, -2);
+      lua_replace(L_, f.slot);
+      f.made = true;
+    }
+    if (f.object) {
+      for (int i = f.slot + 1; i < top; i += 2) {
+        lua_pushvalue(L_, i);
+        lua_pushvalue(L_, i + 1);
+        lua_rawset(L_, f.slot);
+      }
+    } else {
+      for (int i = 1; i <= waiting; ++i) {
+        lua_pushvalue(L_, f.slot + i);
+        lua_rawseti(L_, f.slot, f.count + i);
+      }
+      f.count += waiting;
+    }
+    lua_settop(L_, f.slot);
+  }
+
   lua_State* L_;
-  lua_Integer* frames_;
+  BuildFrame* frames_;
   int maxDepth_;
   int objectMeta_;
   int arrayMeta_;

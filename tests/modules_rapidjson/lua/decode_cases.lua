@@ -135,6 +135,24 @@ case("decoded tables carry the shared json.object and json.array metatables", fu
   t.eq(json.encode(json.decode('{"a":[],"b":{}}'), { sort_keys = true }), '{"a":[],"b":{}}')
 end)
 
+case("long arrays and objects keep every member in order, the last duplicate winning", function()
+  local parts, expected = {}, {}
+  for i = 1, 5000 do
+    parts[i] = string.format('"k%d":%d', i, i)
+    expected["k" .. i] = i
+  end
+  parts[#parts + 1] = '"k1":"last"'
+  expected.k1 = "last"
+  t.same(json.decode("{" .. table.concat(parts, ",") .. "}"), expected)
+  local list = {}
+  for i = 1, 10000 do list[i] = i % 3 == 0 and { i } or i end
+  t.same(json.decode(json.encode(list)), list)
+  -- nested long containers
+  local nested = {}
+  for i = 1, 3000 do nested[i] = { n = i, list = { i, i + 1, i + 2 } } end
+  t.same(json.decode(json.encode({ a = nested, b = nested })), { a = nested, b = nested })
+end)
+
 case("numbers keep their integer or float kind", function()
   local v = json.decode("[1, 1.0, -7, 3e0, 9007199254740993, 1.5]")
   t.eq(v[1], 1)

@@ -90,6 +90,8 @@ case("pathological nesting is refused without harm", function()
     string.rep('{"a":', 300000),
     string.rep("[{}", 100000),
     string.rep("[", 1024) .. string.rep("]", 1023),
+    -- many waiting elements on every level: more than the Lua stack can hold
+    string.rep("[" .. string.rep("1,", 1100), 1000),
   }) do
     local v, err = json.decode(text)
     t.eq(v, nil)
