@@ -1,11 +1,16 @@
 #include "engine/web/web_request.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -81,6 +86,27 @@ std::string DescribeCurlError(CURLcode code, const char* detail) {
   std::string d = detail && *detail ? detail : curl_easy_strerror(code);
   while (!d.empty() && (d.back() == '\n' || d.back() == '\r')) d.pop_back();
   return std::string(what) + " (" + d + ")";
+}
+
+// A body longer than its Content-Length: libcurl reads exactly the announced length and leaves
+// the rest on the kept connection (or, when it came in the same read as the headers, reports it
+// only as an informational "Excess found" line, see OnDebug). Bytes already waiting on the
+// connection right after the response, other than the start of another response, are that excess.
+bool BytesWaitingOn(curl_socket_t sock) {
+  pollfd p{sock, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
+  char peek[5];
+  const ssize_t n = recv(sock, peek, sizeof peek, MSG_PEEK | MSG_DONTWAIT);
+  return n > 0 && !(n == 5 && std::memcmp(peek, "HTTP/", 5) == 0);
+}
+
+int LocalPort(curl_socket_t sock) {
+  sockaddr_storage a{};
+  socklen_t len = sizeof a;
+  if (getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
+  return -1;
 }
 
 }  // namespace
@@ -319,6 +345,42 @@ class WebPump {
 
   size_t count() const { return active_.size(); }
 
+  // The connections' sockets, opened and closed through us so that a finished transfer's connection
+  // can be found again (libcurl hands out a transfer's socket only while it runs).
+  static curl_socket_t OpenSocket(void* pump, curlsocktype, curl_sockaddr* a) {
+    const curl_socket_t s = socket(a->family, a->socktype, a->protocol);
+    if (s != CURL_SOCKET_BAD) static_cast<WebPump*>(pump)->sockets_.insert(s);
+    return s;
+  }
+  static int CloseSocket(void* pump, curl_socket_t s) {
+    static_cast<WebPump*>(pump)->sockets_.erase(s);
+    return close(s);
+  }
+  bool ExcessOnConnection(CURL* easy) const {
+    long port = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_LOCAL_PORT, &port) != CURLE_OK || port <= 0) return false;
+    for (curl_socket_t s : sockets_) {
+      if (LocalPort(s) != port) continue;
+      if (!BytesWaitingOn(s)) return false;
+      // The connection is out of step with the server: drop what is waiting and shut it, so that
+      // libcurl sees it closed and never reuses it for another request.
+      char sink[4096];
+      for (int i = 0; i < 16 && recv(s, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+      }
+      shutdown(s, SHUT_RDWR);
+      return true;
+    }
+    return false;
+  }
+
+  bool CloseIdle() {
+    if (!active_.empty() || pumping_) return false;
+    curl_multi_cleanup(multi_);  // closes every cached connection
+    multi_ = curl_multi_init();
+    SetMaxPerHost(maxPerHost_);
+    return true;
+  }
+
   void SetMaxPerHost(int n) {
     maxPerHost_ = n;
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(n));
@@ -335,6 +397,7 @@ class WebPump {
 
   CURLM* multi_ = nullptr;
   std::unordered_map<CURL*, std::shared_ptr<WebRequest>> active_;
+  std::unordered_set<curl_socket_t> sockets_;
   bool hooked_ = false;
   bool pumping_ = false;
   int maxPerHost_ = 2;
@@ -520,6 +583,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
       Finish(WebRequestResult::ConnectionError, std::string("Malformed URL (") + curl_url_strerror(rc) + ")");
       return op;
     }
+    scheme_ = scheme;
     if (scheme != "http" && scheme != "https" && scheme != "file") {
       Finish(WebRequestResult::ConnectionError, "Unsupported protocol (" + scheme + ")");
       return op;
@@ -557,6 +621,10 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
   curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
   curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &WebPump::OpenSocket);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &pump);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &WebPump::CloseSocket);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &pump);
 
   bool hasBody = false;
   std::string bodyType;
@@ -615,6 +683,7 @@ void WebRequest::OnTransferDone(int codeValue) {
   responseCode_ = status;
   curl_off_t up = 0;
   if (curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &up) == CURLE_OK) uploadedBytes_ = static_cast<uint64_t>(up);
+  if (code == CURLE_OK && !t.excess && scheme_ != "file") t.excess = WebPump::Get().ExcessOnConnection(t.easy);
   if (code != CURLE_OK) {
     Finish(WebRequestResult::ConnectionError, DescribeCurlError(code, t.errbuf));
   } else if (t.excess) {
@@ -660,5 +729,6 @@ void WebRequest::SetCaBundle(std::string path) { WebPump::Get().caBundle = std::
 size_t WebRequest::activeRequestCount() { return WebPump::Get().count(); }
 void WebRequest::Pump() { WebPump::Get().Pump(); }
 void WebRequest::AbortAll() { WebPump::Get().AbortAll(); }
+bool WebRequest::CloseIdleConnections() { return WebPump::Get().CloseIdle(); }
 
 }  // namespace eng

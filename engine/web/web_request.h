@@ -234,6 +234,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   static void Pump();
   // Aborts every running request (tests, shutdown).
   static void AbortAll();
+  // Closes the kept-alive connections when no request runs; false (nothing closed) otherwise.
+  static bool CloseIdleConnections();
 
   struct Transfer;  // the libcurl side, in web_request.cpp
 
@@ -244,7 +246,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   friend struct Transfer;
   friend class WebPump;
 
-  std::string url_, method_;
+  std::string url_, method_, scheme_;
   HeaderList requestHeaders_;
   std::shared_ptr<DownloadHandler> download_;
   std::shared_ptr<UploadHandler> upload_;

@@ -1,0 +1,253 @@
+// Shared by the HTTP tests (engine_web, web, devserver): a temp folder, a log capture, the frame
+// loop driver, an in-process dev server fixture and a scripted raw TCP peer for replies that no
+// real server would send.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/web/web_request.h"
+#include "tools/devserver/http_server.h"
+
+namespace webtest {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("shell_web_" + std::to_string(getpid()) + "_" + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  void Write(const std::string& rel, std::string_view bytes) const {
+    const fs::path p = path_ / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  void Write(const std::string& rel, const eng::Bytes& bytes) const {
+    Write(rel, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct LogCapture {
+  struct Line {
+    eng::LogLevel level;
+    std::string text;
+  };
+  LogCapture() {
+    id = eng::Log::Subscribe([this](eng::LogLevel l, const std::string& m, const std::string&) {
+      std::lock_guard lock(mu);
+      lines.push_back({l, m});
+    });
+  }
+  ~LogCapture() { eng::Log::Unsubscribe(id); }
+  std::vector<Line> Snapshot() const {
+    std::lock_guard lock(mu);
+    return lines;
+  }
+  std::vector<std::string> Texts(eng::LogLevel level) const {
+    std::vector<std::string> out;
+    for (const auto& l : Snapshot())
+      if (l.level == level) out.push_back(l.text);
+    return out;
+  }
+  size_t Count(const std::string& text) const {
+    size_t n = 0;
+    for (const auto& l : Snapshot()) n += l.text == text;
+    return n;
+  }
+  bool AnyContains(const std::string& part) const {
+    for (const auto& l : Snapshot())
+      if (l.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+  int id;
+  mutable std::mutex mu;
+  std::vector<Line> lines;
+};
+
+// Steps frames until `done` holds; false when it did not within `limit` of wall time.
+inline bool StepUntil(eng::Engine& e, const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    e.Step(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+inline bool Finish(eng::Engine& e, const std::shared_ptr<eng::WebRequestAsyncOperation>& op,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  return StepUntil(e, [&] { return op->isDone(); }, limit);
+}
+
+// An engine and an in-process dev server on a free port, serving a temp content folder.
+class DevServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    devserver::HttpServer::Options o;
+    o.contentDir = content.str();
+    o.loginUrlFile = (content.path() / "login.json").string();
+    ASSERT_TRUE(server.Start(o));
+    base = server.baseUrl();
+  }
+  void TearDown() override {
+    eng::WebRequest::AbortAll();
+    server.Stop();
+  }
+  std::string Url(const std::string& path) const { return base + path; }
+
+  TempDir content;
+  devserver::HttpServer server;
+  eng::Engine engine;
+  std::string base;
+};
+
+// A TCP peer on 127.0.0.1 that answers every connection with a script: write these bytes, wait
+// for a release, write more, then close (or keep the connection open until stopped).
+class RawServer {
+ public:
+  struct Step {
+    std::string bytes;
+    bool waitForRelease = false;  // wait for Release() before writing
+  };
+
+  explicit RawServer(std::vector<Step> script, bool closeAfter = true)
+      : script_(std::move(script)), closeAfter_(closeAfter) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    int one = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 16);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~RawServer() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+      released_ = true;
+    }
+    cv_.notify_all();
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+  std::string Url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  void Release() {
+    {
+      std::lock_guard lock(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      // Read the request head before answering.
+      std::string head;
+      char buf[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        head.append(buf, static_cast<size_t>(n));
+      }
+      for (const auto& s : script_) {
+        if (s.waitForRelease) {
+          std::unique_lock lock(mu_);
+          cv_.wait(lock, [&] { return released_; });
+        }
+        if (!s.bytes.empty()) send(c, s.bytes.data(), s.bytes.size(), MSG_NOSIGNAL);
+      }
+      if (!closeAfter_) {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return stop_; });
+      }
+      close(c);
+      std::lock_guard lock(mu_);
+      if (stop_) return;
+    }
+  }
+
+  std::vector<Step> script_;
+  bool closeAfter_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool released_ = false;
+  bool stop_ = false;
+};
+
+// A port on 127.0.0.1 that refuses connections: bound, never listening, held while the object lives.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~RefusingPort() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A host name that cannot resolve without any query leaving the machine: its first label is
+// longer than DNS allows, so the resolver refuses it before sending anything.
+inline std::string UnresolvableHost() { return std::string(70, 'a') + ".invalid"; }
+
+}  // namespace webtest
