@@ -1,16 +1,10 @@
-// Scene documents create the start-up component by name. The registry is part of the engine's
-// document support; where an engine build does not have it yet, there is nothing to register.
+// Scene documents create the start-up component by name.
 #include "app/MainGame.h"
-
-#if __has_include("engine/component_registry.h")
 #include "engine/component_registry.h"
-#define APP_HAVE_COMPONENT_REGISTRY 1
-#endif
 
 namespace app {
 
 void RegisterAppComponents() {
-#ifdef APP_HAVE_COMPONENT_REGISTRY
   eng::RegisterComponent<MainGame>("MainGame", [](eng::ComponentType<MainGame>& type) {
     type.Field("waitRequestTime", &MainGame::waitRequestTime);
     type.Field("netType", &MainGame::netType,
@@ -27,7 +21,6 @@ void RegisterAppComponents() {
     type.Field("PemvoSDK_USETESTCONF", &MainGame::PemvoSDK_USETESTCONF);
     type.Field("OpenPemvoLog", &MainGame::OpenPemvoLog);
   });
-#endif
 }
 
 }  // namespace app

@@ -128,7 +128,8 @@ class Util {
   static void ClearChild(const std::shared_ptr<eng::Transform>& go);
   static void ClearChild(const std::shared_ptr<eng::GameObject>& go);
   static void DeleteObjsChildren(const std::shared_ptr<eng::Transform>& node, double time);
-  // A new instance of the template, or none (the failure goes to ThrowLuaException).
+  // A new instance of the template (an eng::ObjectTemplate or a live GameObject), or none (the
+  // failure goes to ThrowLuaException). A hook, when installed, replaces the engine's instantiation.
   static std::shared_ptr<eng::Object> InstantiateObject(const std::shared_ptr<eng::Object>& prefab);
   using InstantiateHook = std::function<std::shared_ptr<eng::Object>(const std::shared_ptr<eng::Object>&)>;
   static void SetInstantiateHook(InstantiateHook hook);

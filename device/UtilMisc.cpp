@@ -6,6 +6,7 @@
 #include "device/Util.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/scene_document.h"
 
 namespace device {
 namespace {
@@ -149,10 +150,18 @@ void Util::SetInstantiateHook(InstantiateHook hook) {
 
 std::shared_ptr<eng::Object> Util::InstantiateObject(const std::shared_ptr<eng::Object>& prefab) {
   try {
-    auto hook = Read(InstHook());
-    if (!hook) throw std::runtime_error("InstantiateObject: templates cannot be instantiated yet");
     if (eng::IsNull(prefab)) throw std::invalid_argument("The Object you want to instantiate is null.");
-    return hook(prefab);
+    if (auto hook = Read(InstHook())) return hook(prefab);
+    std::string error;
+    std::shared_ptr<eng::GameObject> copy;
+    if (auto tmpl = std::dynamic_pointer_cast<eng::ObjectTemplate>(prefab))
+      copy = eng::Instantiate(tmpl, nullptr, &error);
+    else if (auto go = std::dynamic_pointer_cast<eng::GameObject>(prefab))
+      copy = eng::Instantiate(go, nullptr, &error);
+    else
+      error = "cannot instantiate a " + std::string(prefab->TypeName());
+    if (!copy) throw std::runtime_error(error);
+    return copy;
   } catch (const std::exception& e) {
     ThrowLuaException(e.what());
   } catch (...) {

@@ -17,6 +17,7 @@
 #include "app/PemvoSDKRunningTimeConfig.h"
 #include "engine/application.h"
 #include "engine/engine.h"
+#include "engine/scene_document.h"
 #include "log_capture.h"
 
 namespace {
@@ -96,6 +97,24 @@ TEST_F(StartUp, CreationCopiesTheSceneFieldsAndRegistersTheHandlers) {
   EXPECT_TRUE(log.texts().back().starts_with("MainGame.ConfigFailed"));
   GameEvent::SendEvent(GameEventType::Weihu_finish, {});
   EXPECT_TRUE(log.texts().back().starts_with("MainGame.Weihufinish"));
+}
+
+TEST_F(StartUp, SceneDocumentsSetTheFieldsBeforeCreation) {
+  app::RegisterAppComponents();
+  std::string error;
+  auto go = eng::InstantiateJson(R"({"objects":[{"name":"Main","components":[{"type":"MainGame","fields":{
+      "netType":"net_Test_ZX","waitRequestTime":5,"useResABMode":true,"OpenPemvoLog":false}}]}]})",
+                                 "start.json", nullptr, &error);
+  ASSERT_NE(go, nullptr) << error;
+  auto mg = go->GetComponent<MainGame>();
+  ASSERT_NE(mg, nullptr);
+  EXPECT_EQ(mg->waitRequestTime, 5);
+  EXPECT_EQ(app::GameConfig::serverNetType, app::NetType::net_Test_ZX);
+  EXPECT_TRUE(app::AppConfig::ResBundleMode);
+  EXPECT_FALSE(app::PemvoSDKRunningTimeConfig::ENABLE_LOG);
+  EXPECT_EQ(eng::InstantiateJson(R"({"objects":[{"components":[{"type":"MainGame","fields":{"netType":"net_Prod"}}]}]})",
+                                 "bad.json", nullptr, &error),
+            nullptr);
 }
 
 TEST_F(StartUp, DefaultsOfTheSceneFields) {

@@ -13,6 +13,7 @@
 #include "engine/media/audio_clip.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture2d.h"
+#include "engine/scene_document.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -107,10 +108,28 @@ TEST_F(SceneHelpers, AddReplacesExistingComponents) {
   EXPECT_EQ(Util::Add<Marker>(std::shared_ptr<eng::GameObject>()), nullptr);
 }
 
+TEST_F(SceneHelpers, InstantiateCopiesTemplatesAndObjects) {
+  auto tmpl = eng::ObjectTemplate::FromJson(R"({"objects":[{"name":"Card","children":[{"name":"Face"}]}]})", "card.json");
+  ASSERT_NE(tmpl, nullptr);
+  auto copy = std::dynamic_pointer_cast<eng::GameObject>(Util::InstantiateObject(tmpl));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->name(), "Card(Clone)");
+  EXPECT_NE(Util::Child(copy, "Face"), nullptr);
+  auto plain = eng::GameObject::Create("Plain");
+  auto again = Util::InstantiateObject(plain);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->name(), "Plain(Clone)");
+}
+
 TEST_F(SceneHelpers, InstantiateReportsFailuresAsNone) {
   apptest::LogCapture log;
-  EXPECT_EQ(Util::InstantiateObject(a), nullptr);  // no instantiation installed
-  EXPECT_EQ(log.lines().size(), 1u);
+  eng::Application::SetPlatform(eng::RuntimePlatform::WindowsEditor);
+  EXPECT_EQ(Util::InstantiateObject(a), nullptr);  // Marker is not a registered component type
+  EXPECT_EQ(Util::InstantiateObject(eng::Texture2D::Create(1, 1)), nullptr);
+  EXPECT_EQ(log.lines().back().text, "cannot instantiate a Texture2D");
+  EXPECT_EQ(log.lines().back().level, eng::LogLevel::Error);
+  EXPECT_EQ(Util::InstantiateObject(nullptr), nullptr);
+  eng::Application::ResetForTests();
   Util::SetInstantiateHook([](const std::shared_ptr<eng::Object>& o) -> std::shared_ptr<eng::Object> {
     if (o->name() == "B") throw std::runtime_error("cannot copy B");
     return eng::GameObject::Create(o->name() + "(Clone)");
