@@ -22,16 +22,16 @@ struct Sink {
 };
 
 void BM_SendEvent10Native(benchmark::State& state) {
-  app::GameEventBase bus;
   Sink sink;
   for (int i = 0; i < kHandlers; ++i)
-    bus.RegisterEvent("bench", app::GameEventType::G_NetStatus,
-                      [&sink, i](const eng::ValueArray& args) { sink.total += args[0].AsInt() + i; });
+    app::GameEvent::RegisterEvent("bench", app::GameEventType::G_NetStatus,
+                                  [&sink, i](const eng::ValueArray& args) { sink.total += args[0].AsInt() + i; });
   const eng::ValueArray args{int32_t{3}};
   for (auto _ : state) {
-    bus.SendEvent(app::GameEventType::G_NetStatus, args);
+    app::GameEvent::SendEvent(app::GameEventType::G_NetStatus, args);
     benchmark::DoNotOptimize(sink.total);
   }
+  app::GameEvent::RemoveEvent("bench");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SendEvent10Native);
