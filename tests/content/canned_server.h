@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -99,6 +102,34 @@ inline long long RangeStartOf(const std::string& request) {
   const auto at = request.find("Range: bytes=");
   if (at == std::string::npos) return -1;
   return std::stoll(request.substr(at + 13));
+}
+
+// A handler serving the files of `folder` (GET path = file path, "bytes=N-" ranges honoured)
+// slowly: pieces of 8 KiB at about `bytesPerSecond`.
+inline CannedServer::Handler SlowFolder(std::string folder, double bytesPerSecond, const std::atomic<bool>* stop) {
+  return [folder, bytesPerSecond, stop](const std::string& req, const CannedServer::Send& send) {
+    const size_t sp = req.find(' '), sp2 = req.find(' ', sp + 1);
+    std::ifstream in(folder + req.substr(sp + 1, sp2 - sp - 1), std::ios::binary);
+    if (!in) return (void)send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const long long start = RangeStartOf(req);
+    std::string head;
+    size_t from = 0;
+    if (start >= 0 && static_cast<size_t>(start) < body.size()) {
+      from = static_cast<size_t>(start);
+      head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) + "-" +
+             std::to_string(body.size() - 1) + "/" + std::to_string(body.size()) + "\r\n";
+    } else {
+      head = "HTTP/1.1 200 OK\r\n";
+    }
+    if (!send(head + "Content-Length: " + std::to_string(body.size() - from) + "\r\nConnection: close\r\n\r\n")) return;
+    constexpr size_t kPiece = 8192;
+    const auto pause = std::chrono::duration<double>(kPiece / bytesPerSecond);
+    for (size_t at = from; at < body.size() && !stop->load(); at += kPiece) {
+      if (!send(body.substr(at, kPiece))) return;
+      std::this_thread::sleep_for(pause);
+    }
+  };
 }
 
 }  // namespace testing_content

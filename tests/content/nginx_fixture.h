@@ -49,7 +49,8 @@ inline bool CanConnect(int port) {
 class NginxServer {
  public:
   // Serves `root` (an existing folder). Throws when nginx does not come up within a few seconds.
-  explicit NginxServer(const std::filesystem::path& root) {
+  // `limitRate` (nginx's limit_rate, e.g. "4m") slows every answer down; empty: full speed.
+  explicit NginxServer(const std::filesystem::path& root, std::string limitRate = {}) : limitRate_(std::move(limitRate)) {
     namespace fs = std::filesystem;
     char tmpl[] = "/tmp/content_nginx_XXXXXX";
     if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
@@ -96,6 +97,7 @@ class NginxServer {
       << "  sendfile on;\n"
       << "  keepalive_requests 1000000;\n"
       << "  keepalive_timeout 120s;\n"
+      << (limitRate_.empty() ? std::string() : "  limit_rate " + limitRate_ + ";\n")
       << "  server {\n"
       << "    listen 127.0.0.1:" << port_ << ";\n"
       << "    root " << std::filesystem::absolute(root).string() << ";\n"
@@ -141,6 +143,7 @@ class NginxServer {
     pid_ = -1;
   }
 
+  std::string limitRate_;
   std::filesystem::path prefix_;
   int port_ = 0;
   pid_t pid_ = -1;
