@@ -1,6 +1,8 @@
 #include "app/GameManager.h"
 
 #include "app/PemvoSDKComponent.h"
+#include "net/NetComponent.h"
+#include "net/NetWorkManager.h"
 #include "engine/log.h"
 
 namespace app {
@@ -27,7 +29,7 @@ void GameManager::Init() {
   // _luaMar = AddOnecComponent<script::LuaManager>();           // script host (script/)
   // _resMar = AddOnecComponent<content::ResUpdateManager>();    // resource update flow (content/)
   // _bookMar = AddOnecComponent<content::BookUpdateManager>();  // book catalogue loader (content/)
-  // _netCompt = AddOnecComponent<net::NetComponent>();          // network component (net/)
+  _netCompt = AddOnecComponent<net::NetComponent>();            // network component (net/)
   // _asyncImage = AddOnecComponent<web::AsyncImageDownload>();  // image download and cache (web/)
   // AddOnecComponent<device::DeviceInteract>();                 // device bridge (device/)
   // AddOnecComponent<web::WebRequestManager>();                 // HTTP request manager (web/)
@@ -65,10 +67,10 @@ void GameManager::InitPemvoSDK(OnInitComplete initDelegate) {
 }
 
 void GameManager::StartGame() {
-  // Slots, in this order, of subsystems that have not landed yet:
-  // net::NetWorkManager::Instance()->OnStart();  // network manager (net/)
-  // luaMar()->InitLuaEnv();                      // script host (script/): the first call into the scripts
-  eng::Log::Warning("GameManager.StartGame: no network manager or script host is built in yet");
+  net::NetWorkManager::Instance()->OnStart();  // network manager (net/)
+  // Slot of the script host (script/), the first call into the scripts:
+  // luaMar()->InitLuaEnv();
+  eng::Log::Warning("GameManager.StartGame: no script host is built in yet");
 }
 
 }  // namespace app
