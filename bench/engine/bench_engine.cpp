@@ -1,0 +1,191 @@
+// Engine benchmarks, each beside its peer, with the ratios printed at the end:
+//  - one frame of 1,000 objects with one per-frame component each vs a plain loop of 1,000
+//    virtual calls (target: within 1.5x);
+//  - a settings-store set with a durable save vs the same SQLite statements written by hand
+//    (target: within 1.2x).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/settings_store.h"
+
+namespace {
+
+// ---- one frame ----
+
+class Ticker : public eng::Behaviour {
+ public:
+  Ticker() { SetFrameCallbacks(eng::kCallUpdate); }
+  void Update() override { ++ticks; }
+  int ticks = 0;
+};
+
+void BM_EngineFrame1000(benchmark::State& state) {
+  eng::Engine engine;
+  for (int i = 0; i < 1000; ++i) eng::GameObject::Create("Object " + std::to_string(i))->AddComponent<Ticker>();
+  engine.Step(1.0 / 60);  // the start pass
+  for (auto _ : state) {
+    engine.Step(1.0 / 60);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_EngineFrame1000);
+
+// The peer: the same 1,000 components, called through their base class in a plain loop. This
+// isolates what the frame loop adds from what the calls themselves cost.
+void BM_PlainLoopSameComponents1000(benchmark::State& state) {
+  eng::Engine engine;
+  std::vector<eng::Component*> components;
+  for (int i = 0; i < 1000; ++i)
+    components.push_back(eng::GameObject::Create("Object " + std::to_string(i))->AddComponent<Ticker>().get());
+  for (auto _ : state) {
+    for (eng::Component* c : components) c->Update();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PlainLoopSameComponents1000);
+
+// For scale: a plain loop over 1,000 small objects allocated back to back.
+struct PlainBase {
+  virtual ~PlainBase() = default;
+  virtual void Update() = 0;
+};
+struct PlainTicker final : PlainBase {
+  void Update() override { ++ticks; }
+  int ticks = 0;
+};
+
+void BM_PlainVirtualLoop1000(benchmark::State& state) {
+  std::vector<std::unique_ptr<PlainBase>> objects;
+  for (int i = 0; i < 1000; ++i) objects.push_back(std::make_unique<PlainTicker>());
+  for (auto _ : state) {
+    for (auto& o : objects) o->Update();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PlainVirtualLoop1000);
+
+// ---- settings store ----
+
+std::string BenchFile(const char* name) {
+  const auto dir = std::filesystem::temp_directory_path() / ("engine_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / name;
+  for (const char* side : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + side);
+  return file.string();
+}
+
+void BM_SettingsSetAndSave(benchmark::State& state) {
+  const std::string path = BenchFile("store.sqlite");
+  {
+    eng::SettingsStore store(path);
+    int i = 0;
+    for (auto _ : state) {
+      store.SetInt("key" + std::to_string(i++ % 100), i);
+      store.Save();
+    }
+  }
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+}
+BENCHMARK(BM_SettingsSetAndSave)->UseRealTime()->MinTime(2.0);
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+    std::abort();
+  }
+}
+
+// The same statements by hand: WAL, synchronous=FULL, one upsert in BEGIN IMMEDIATE ... COMMIT.
+void BM_SqliteByHand(benchmark::State& state) {
+  const std::string path = BenchFile("hand.sqlite");
+  sqlite3* db = nullptr;
+  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
+  Check(sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=1048576;"
+                     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;",
+                     nullptr, nullptr, nullptr),
+        db, "setup");
+  sqlite3_stmt *begin = nullptr, *upsert = nullptr, *commit = nullptr;
+  Check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr), db, "prepare");
+  Check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)", -1, &upsert, nullptr), db, "prepare");
+  Check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db, "prepare");
+  int i = 0;
+  for (auto _ : state) {
+    const std::string key = "key" + std::to_string(i++ % 100);
+    Check(sqlite3_step(begin), db, "begin");
+    sqlite3_reset(begin);
+    sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(upsert, 2, i);
+    Check(sqlite3_step(upsert), db, "upsert");
+    sqlite3_reset(upsert);
+    Check(sqlite3_step(commit), db, "commit");
+    sqlite3_reset(commit);
+  }
+  sqlite3_finalize(begin);
+  sqlite3_finalize(upsert);
+  sqlite3_finalize(commit);
+  sqlite3_close(db);
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+}
+BENCHMARK(BM_SqliteByHand)->UseRealTime()->MinTime(2.0);
+
+// Prints the console report and keeps each benchmark's real time per iteration for the ratios
+// (the median when --benchmark_repetitions is given).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (auto& r : runs) {
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians[r.run_name.str()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) singles[r.run_name.str()] = r.GetAdjustedRealTime();
+    }
+  }
+  std::map<std::string, double> medians, singles;
+};
+
+// The time of the benchmark whose name starts with `name` ("BM_X" matches "BM_X/real_time").
+const double* TimeOf(const RatioReporter& r, const std::string& name) {
+  for (auto* m : {&r.medians, &r.singles})
+    for (auto& [full, t] : *m)
+      if (full == name || full.rfind(name + "/", 0) == 0) return &t;
+  return nullptr;
+}
+
+void PrintRatio(const RatioReporter& r, const std::string& ours, const std::string& peer, double target) {
+  const double *a = TimeOf(r, ours), *b = TimeOf(r, peer);
+  if (!a || !b || *b <= 0) return;
+  const double ratio = *a / *b;
+  char line[256];
+  std::snprintf(line, sizeof line, "ratio %s / %s = %.2fx (target <= %.2fx) %s", ours.c_str(), peer.c_str(), ratio, target,
+                ratio <= target ? "OK" : "OVER");
+  std::cout << line << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::cout << "\nRatios (real time per iteration; the first peer calls the same 1,000 components, the second\n"
+               "1,000 small objects allocated back to back):" << std::endl;
+  PrintRatio(reporter, "BM_EngineFrame1000", "BM_PlainLoopSameComponents1000", 1.5);
+  PrintRatio(reporter, "BM_EngineFrame1000", "BM_PlainVirtualLoop1000", 1.5);
+  PrintRatio(reporter, "BM_SettingsSetAndSave", "BM_SqliteByHand", 1.2);
+  benchmark::Shutdown();
+  return 0;
+}
