@@ -130,6 +130,21 @@ void LogCallFailure(const LuaRef& ref, const char* method, const std::string& me
   eng::Log::Error(text);
 }
 
+int MethodTrampoline(lua_State* L) {
+  const int n = lua_gettop(L);
+  if (lua_getfield(L, 1, lua_tostring(L, 2)) != LUA_TFUNCTION) {
+    lua_pushfstring(L, "no such function %s", lua_tostring(L, 2));
+    return lua_error(L);
+  }
+  lua_replace(L, 2);  // (self, f, args...)
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_replace(L, 1);
+  lua_replace(L, 2);  // (f, self, args...)
+  lua_call(L, n - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 }  // namespace detail
 
 void SetStackCheckHandler(StackCheckHandler handler) {
@@ -175,11 +190,6 @@ LuaRef::~LuaRef() {
 }
 
 std::string LuaRef::Describe() const { return lua_typename(nullptr, type_); }
-
-lua_State* LuaRef::state() const {
-  if (std::this_thread::get_id() != queue_->thread) return nullptr;
-  return queue_->L;
-}
 
 bool LuaRef::Push(lua_State* L) const {
   if (!queue_->binder || Binder::From(L) != queue_->binder) return false;
@@ -539,6 +549,14 @@ eng::ValueArray Binder::RunOrThrow(std::string_view code, std::string_view chunk
     throw ScriptError(message, traceback);
   }
   return out;
+}
+
+void Binder::AddPreload(std::string_view name, lua_CFunction opener) {
+  StackCheck check(L_, 0, "preload");
+  luaL_getsubtable(L_, LUA_REGISTRYINDEX, LUA_PRELOAD_TABLE);
+  lua_pushcfunction(L_, opener);
+  lua_setfield(L_, -2, std::string(name).c_str());
+  lua_pop(L_, 1);
 }
 
 std::shared_ptr<LuaRef> Binder::GlobalRef(std::string_view name) {

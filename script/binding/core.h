@@ -211,7 +211,10 @@ class LuaRef final : public eng::ScriptRef {
   int type() const { return type_; }      // LUA_TFUNCTION...
   int id() const { return ref_; }
   // The main state, or null once the binder is gone or when called off the binder's thread.
-  lua_State* state() const;
+  lua_State* state() const {
+    if (std::this_thread::get_id() != queue_->thread) return nullptr;
+    return queue_->L;
+  }
   // Pushes the value (nil when the binder is gone or `L` is another state). Returns whether it did.
   bool Push(lua_State* L) const;
 
@@ -287,6 +290,9 @@ class Binder {
            std::string* error = nullptr);
   // Runs and throws ScriptError on failure (tests, tools).
   eng::ValueArray RunOrThrow(std::string_view code, std::string_view chunkName = "chunk");
+
+  // Makes require(name) open the module with `opener` (package.preload), e.g. built-in C modules.
+  void AddPreload(std::string_view name, lua_CFunction opener);
 
   template <class T>
   void SetGlobal(std::string_view name, T&& value);

@@ -37,6 +37,9 @@ R ReadResults(lua_State* L, int first) {
 
 void LogCallFailure(const LuaRef& ref, const char* method, const std::string& message,
                     const std::string& traceback);
+// Called protected with (self, name, args...): looks the function up (metamethods may run and
+// raise) and calls self[name](self, args...), returning all results.
+int MethodTrampoline(lua_State* L);
 }  // namespace detail
 
 template <class R, class... A>
@@ -51,13 +54,14 @@ R LuaRef::Invoke(bool raise, const char* method, A&&... args) const {
   const int base = lua_gettop(L);
   detail::TopRestorer restore{L, base};
   lua_pushcfunction(L, TracebackHandler);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   int nargs = static_cast<int>(sizeof...(A));
   if (method) {
-    if (lua_getfield(L, -1, method) != LUA_TFUNCTION)
-      return fail(std::string("no such function ") + method, "");
-    lua_insert(L, -2);  // function, self
-    ++nargs;
+    lua_pushcfunction(L, detail::MethodTrampoline);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    lua_pushstring(L, method);
+    nargs += 2;
+  } else {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   }
   (lua::Push(L, std::forward<A>(args)), ...);
   const int nres = std::is_void_v<R> ? 0 : kResultCount<R>;

@@ -392,8 +392,8 @@ template <class K, class V, class H, class E, class A>
 struct Stack<std::unordered_map<K, V, H, E, A>> : detail::MapStack<std::unordered_map<K, V, H, E, A>> {};
 
 // Engine value types: small tables {x=, y=, ...} with the type's metatable when the engine
-// bindings registered one (lua::SetValueMetatable). Reading takes any table; missing fields keep
-// the type's defaults (Color.a and Quaternion.w are 1).
+// bindings registered one (lua::SetValueMetatable). Reading takes any table (its own fields, no
+// metamethods); missing fields keep the type's defaults (Color.a and Quaternion.w are 1).
 namespace detail {
 template <class T, auto... Fields>
 struct FieldsStack {
@@ -411,7 +411,8 @@ struct FieldsStack {
     int i = 0;
     (
         [&] {
-          if (lua_getfield(L, idx, names[i++]) != LUA_TNIL) {
+          lua_pushstring(L, names[i++]);
+          if (lua_rawget(L, idx) != LUA_TNIL) {  // raw: no metamethod may raise here
             int ok = 0;
             lua_Number n = lua_tonumberx(L, -1, &ok);
             if (ok) v.*Fields = static_cast<float>(n);

@@ -265,4 +265,15 @@ TEST_F(ConversionTest, GlobalsFromCpp) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(ConversionTest, PreloadedModules) {
+  binder.AddPreload("answer", [](lua_State* S) {
+    lua_createtable(S, 0, 1);
+    lua_pushinteger(S, 42);
+    lua_setfield(S, -2, "value");
+    return 1;
+  });
+  EXPECT_EQ(Eval("require('answer').value").AsInt(), 42);
+  EXPECT_TRUE(Eval("require('answer') == require('answer')").AsBool());
+}
+
 }  // namespace

@@ -108,6 +108,16 @@ TEST_F(RefTest, TablesAsDelegates) {
   } catch (const lua::ScriptError& e) {
     EXPECT_EQ(e.message(), "no such function Missing");
   }
+  // Lookups go through metamethods, protected: a raising __index is a script error, not a crash.
+  Run("owner:SetDelegate(setmetatable({}, {__index = function(t, k) error('no ' .. k) end}))");
+  try {
+    owner->delegate->TryCallMethod("Any", 1, 2);
+    FAIL() << "no throw";
+  } catch (const lua::ScriptError& e) {
+    EXPECT_NE(e.message().find("no Any"), std::string::npos) << e.what();
+  }
+  Run("owner:SetDelegate(setmetatable({}, {__index = {Sum = function(self, a, b) return a + b end}}))");
+  EXPECT_EQ(owner->delegate->TryCallMethod<int>("Sum", 1, 2), 3);
   LogCapture log;
   owner->delegate->CallMethod("Missing");
   ASSERT_EQ(log.errors().size(), 1u);
