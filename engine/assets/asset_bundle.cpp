@@ -15,9 +15,10 @@
 namespace eng {
 namespace {
 
+// Never destroyed: bundles held by other statics unregister during exit.
 std::set<AssetBundle*>& Loaded() {
-  static std::set<AssetBundle*> loaded;
-  return loaded;
+  static auto* loaded = new std::set<AssetBundle*>();
+  return *loaded;
 }
 
 std::string FileNameOf(const std::string& path) {

@@ -12,9 +12,10 @@
 namespace eng::detail {
 namespace {
 
+// Never destroyed: caches owned by other statics unregister during exit.
 std::set<AssetCache*>& Live() {
-  static std::set<AssetCache*> live;
-  return live;
+  static auto* live = new std::set<AssetCache*>();
+  return *live;
 }
 
 // The name without folders and extension: what an asset object is called.

@@ -106,6 +106,8 @@ class NginxServer {
       << "}\n";
   }
   void Start() {
+    std::error_code ec;
+    std::filesystem::remove(prefix_ / "nginx.pid", ec);
     const std::string conf = (prefix_ / "nginx.conf").string();
     const std::string prefix = prefix_.string() + "/";
     pid_ = ::fork();
@@ -122,7 +124,10 @@ class NginxServer {
         pid_ = -1;  // exited (port taken, bad config)
         return false;
       }
-      if (CanConnect(port_)) return true;
+      // nginx writes its pid file only after it has bound its port: a listener found on the port
+      // before that may be somebody else's.
+      std::error_code ec;
+      if (std::filesystem::exists(prefix_ / "nginx.pid", ec) && CanConnect(port_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
