@@ -93,7 +93,8 @@ void BM_SettingsSetAndSave(benchmark::State& state) {
     eng::SettingsStore store(path);
     int i = 0;
     for (auto _ : state) {
-      store.SetInt("key" + std::to_string(i++ % 100), i);
+      store.SetInt("key" + std::to_string(i % 100), i);
+      ++i;
       store.Save();
     }
   }
@@ -124,11 +125,12 @@ void BM_SqliteByHand(benchmark::State& state) {
   Check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db, "prepare");
   int i = 0;
   for (auto _ : state) {
-    const std::string key = "key" + std::to_string(i++ % 100);
+    const std::string key = "key" + std::to_string(i % 100);
     Check(sqlite3_step(begin), db, "begin");
     sqlite3_reset(begin);
     sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(upsert, 2, i);
+    ++i;
     Check(sqlite3_step(upsert), db, "upsert");
     sqlite3_reset(upsert);
     Check(sqlite3_step(commit), db, "commit");

@@ -167,9 +167,9 @@ std::vector<Scenario> Scenarios() {
   };
 }
 
-class LifecycleOrder : public ::testing::TestWithParam<Scenario> {};
+class EngineLifecycleOrder : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(LifecycleOrder, MatchesTheTable) {
+TEST_P(EngineLifecycleOrder, MatchesTheTable) {
   const Scenario& s = GetParam();
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
@@ -182,10 +182,10 @@ TEST_P(LifecycleOrder, MatchesTheTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LifecycleOrder, ::testing::ValuesIn(Scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EngineLifecycleOrder, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& p) { return std::string(p.param.name); });
 
-TEST(Lifecycle, ThrowingCallbackIsLoggedWithTheObjectName) {
+TEST(EngineLifecycle, ThrowingCallbackIsLoggedWithTheObjectName) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
   engtest::LogCapture log;
@@ -195,7 +195,7 @@ TEST(Lifecycle, ThrowingCallbackIsLoggedWithTheObjectName) {
   EXPECT_TRUE(log.Contains("Probe.Update failed on 'Bomb': boom")) << log.Joined();
 }
 
-TEST(Lifecycle, DeferredDestroyReadsAsNullAfterTheFrame) {
+TEST(EngineLifecycle, DeferredDestroyReadsAsNullAfterTheFrame) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
   auto go = eng::GameObject::Create("X");
@@ -214,7 +214,7 @@ TEST(Lifecycle, DeferredDestroyReadsAsNullAfterTheFrame) {
   EXPECT_EQ(engine.scenes().activeScene().rootCount(), 0);
 }
 
-TEST(Lifecycle, DelayedDestroyWaitsForScaledTime) {
+TEST(EngineLifecycle, DelayedDestroyWaitsForScaledTime) {
   eng::Engine engine;
   auto go = eng::GameObject::Create("X");
   eng::Object::Destroy(go, 0.1);
@@ -224,7 +224,7 @@ TEST(Lifecycle, DelayedDestroyWaitsForScaledTime) {
   EXPECT_TRUE(eng::IsNull(go)) << "0.10 s in";
 }
 
-TEST(Lifecycle, DestroyingOneComponentLeavesTheObject) {
+TEST(EngineLifecycle, DestroyingOneComponentLeavesTheObject) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
   auto go = eng::GameObject::Create("X");
@@ -240,7 +240,7 @@ TEST(Lifecycle, DestroyingOneComponentLeavesTheObject) {
   EXPECT_EQ(j.Take(), (Lines{"B.FixedUpdate", "B.Update", "B.LateUpdate"}));
 }
 
-TEST(Lifecycle, PauseReachesActiveAndEnabledComponentsOnly) {
+TEST(EngineLifecycle, PauseReachesActiveAndEnabledComponentsOnly) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
   AddProbe(eng::GameObject::Create("X"), j, "A");
@@ -270,7 +270,7 @@ class KeepsItsObject : public eng::Behaviour {
 // lists but keeps each dead object's components_, so object -> component -> object stays a cycle
 // of shared_ptrs and the destroyed tree is never freed. Releasing components_ (after MarkDead) in
 // the last loop of OnKilled fixes it; GetComponent already skips dead components.
-TEST(Lifecycle, DISABLED_DestroyedTreeIsFreedDespiteReferencesIntoIt) {
+TEST(EngineLifecycle, DISABLED_DestroyedTreeIsFreedDespiteReferencesIntoIt) {
   eng::Engine engine;
   std::weak_ptr<eng::GameObject> weak;
   {

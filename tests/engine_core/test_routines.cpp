@@ -10,7 +10,7 @@ using engtest::Journal;
 using engtest::Probe;
 using Lines = std::vector<std::string>;
 
-class Routines : public ::testing::Test {
+class EngineRoutines : public ::testing::Test {
  protected:
   void SetUp() override {
     go = eng::GameObject::Create("Owner");
@@ -35,13 +35,13 @@ eng::Routine Mark(Journal& j, std::string label) {
   j.Add(label + ".after@" + std::to_string(eng::Time::frameCount()));
 }
 
-TEST_F(Routines, RunAtOnceToTheFirstWait) {
+TEST_F(EngineRoutines, RunAtOnceToTheFirstWait) {
   owner->StartCoroutine(Mark(j, "r"));
   EXPECT_EQ(j.Take(), (Lines{"r.before"}));
 }
 
 // Where in the frame each kind of wait resumes.
-TEST_F(Routines, EachWaitResumesAtItsPointOfTheFrame) {
+TEST_F(EngineRoutines, EachWaitResumesAtItsPointOfTheFrame) {
   owner->StartCoroutine([](Journal& jj) -> eng::Routine {
     co_await eng::WaitForFixedUpdate{};
     jj.Add("fixed");
@@ -56,7 +56,7 @@ TEST_F(Routines, EachWaitResumesAtItsPointOfTheFrame) {
   EXPECT_EQ(j.Take(), (Lines{"A.FixedUpdate", "A.Update", "next", "A.LateUpdate"}));
 }
 
-TEST_F(Routines, NoFixedStepNoFixedResume) {
+TEST_F(EngineRoutines, NoFixedStepNoFixedResume) {
   bool resumed = false;
   owner->StartCoroutine([](bool& r) -> eng::Routine {
     co_await eng::WaitForFixedUpdate{};
@@ -68,7 +68,7 @@ TEST_F(Routines, NoFixedStepNoFixedResume) {
   EXPECT_TRUE(resumed);
 }
 
-TEST_F(Routines, WaitForSecondsFollowsScaledTimeAndRealtimeDoesNot) {
+TEST_F(EngineRoutines, WaitForSecondsFollowsScaledTimeAndRealtimeDoesNot) {
   double scaledAt = -1, realAt = -1;
   owner->StartCoroutine([](double& at) -> eng::Routine {
     co_await eng::WaitForSeconds(0.5);
@@ -84,7 +84,7 @@ TEST_F(Routines, WaitForSecondsFollowsScaledTimeAndRealtimeDoesNot) {
   EXPECT_NEAR(scaledAt, 1.0, 1e-6);
 }
 
-TEST_F(Routines, WaitUntilAndWaitWhileCheckEachFrame) {
+TEST_F(EngineRoutines, WaitUntilAndWaitWhileCheckEachFrame) {
   int counter = 0;
   owner->onUpdate = [&](Probe&) { ++counter; };
   int64_t untilAt = 0, whileAt = 0;
@@ -101,7 +101,7 @@ TEST_F(Routines, WaitUntilAndWaitWhileCheckEachFrame) {
   EXPECT_EQ(whileAt, 5);
 }
 
-TEST_F(Routines, WaitForAnAsyncOperation) {
+TEST_F(EngineRoutines, WaitForAnAsyncOperation) {
   auto op = std::make_shared<eng::AsyncOperation>();
   int64_t at = 0;
   owner->StartCoroutine([](std::shared_ptr<eng::AsyncOperation> o, int64_t& when) -> eng::Routine {
@@ -125,7 +125,7 @@ eng::Routine Inner(Journal& j, bool fail) {
   j.Add("inner.3");
 }
 
-TEST_F(Routines, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {
+TEST_F(EngineRoutines, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {
   owner->StartCoroutine([](Journal& jj) -> eng::Routine {
     jj.Add("outer.1");
     co_await Inner(jj, false);
@@ -140,7 +140,7 @@ TEST_F(Routines, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {
   EXPECT_EQ(lines, (Lines{"inner.2", "inner.3", "outer.2@2"}));
 }
 
-TEST_F(Routines, NestedFailureReachesTheOuterRoutine) {
+TEST_F(EngineRoutines, NestedFailureReachesTheOuterRoutine) {
   engtest::LogCapture log;
   owner->StartCoroutine([](Journal& jj) -> eng::Routine {
     try {
@@ -156,7 +156,7 @@ TEST_F(Routines, NestedFailureReachesTheOuterRoutine) {
   EXPECT_EQ(engine.liveRoutineCount(), 0u);
 }
 
-TEST_F(Routines, UncaughtFailureIsLoggedAndEndsTheRoutine) {
+TEST_F(EngineRoutines, UncaughtFailureIsLoggedAndEndsTheRoutine) {
   engtest::LogCapture log;
   owner->StartCoroutine([]() -> eng::Routine {
     co_await eng::NextFrame{};
@@ -174,7 +174,7 @@ eng::Routine Forever(int& ticks) {
   }
 }
 
-TEST_F(Routines, StopOneLeavesTheOthers) {
+TEST_F(EngineRoutines, StopOneLeavesTheOthers) {
   int a = 0, b = 0;
   auto ha = owner->StartCoroutine(Forever(a));
   auto hb = owner->StartCoroutine(Forever(b));
@@ -188,7 +188,7 @@ TEST_F(Routines, StopOneLeavesTheOthers) {
   EXPECT_EQ(b, 3);
 }
 
-TEST_F(Routines, StopAllStopsEveryRoutineOfTheOwnerOnly) {
+TEST_F(EngineRoutines, StopAllStopsEveryRoutineOfTheOwnerOnly) {
   int a = 0, b = 0, other = 0;
   owner->StartCoroutine(Forever(a));
   owner->StartCoroutine(Forever(b));
@@ -202,7 +202,7 @@ TEST_F(Routines, StopAllStopsEveryRoutineOfTheOwnerOnly) {
   EXPECT_EQ(other, 2);
 }
 
-TEST_F(Routines, StoppingItselfFromInside) {
+TEST_F(EngineRoutines, StoppingItselfFromInside) {
   int after = 0;
   eng::RoutineHandle self;
   self = owner->StartCoroutine([](Probe* p, eng::RoutineHandle* h, int& n) -> eng::Routine {
@@ -216,7 +216,7 @@ TEST_F(Routines, StoppingItselfFromInside) {
   EXPECT_EQ(engine.liveRoutineCount(), 0u);
 }
 
-TEST_F(Routines, DeactivatingTheOwnerStopsItsRoutines) {
+TEST_F(EngineRoutines, DeactivatingTheOwnerStopsItsRoutines) {
   int ticks = 0;
   owner->StartCoroutine(Forever(ticks));
   engine.Step(0.01);
@@ -228,7 +228,7 @@ TEST_F(Routines, DeactivatingTheOwnerStopsItsRoutines) {
   EXPECT_EQ(engine.liveRoutineCount(), 0u);
 }
 
-TEST_F(Routines, DisablingTheOwnerDoesNotStopThem) {
+TEST_F(EngineRoutines, DisablingTheOwnerDoesNotStopThem) {
   int ticks = 0;
   owner->StartCoroutine(Forever(ticks));
   owner->SetEnabled(false);
@@ -237,7 +237,7 @@ TEST_F(Routines, DisablingTheOwnerDoesNotStopThem) {
   EXPECT_EQ(ticks, 2);
 }
 
-TEST_F(Routines, DestroyingTheOwnerStopsThem) {
+TEST_F(EngineRoutines, DestroyingTheOwnerStopsThem) {
   int ticks = 0;
   owner->StartCoroutine(Forever(ticks));
   engine.Step(0.01);
@@ -247,7 +247,7 @@ TEST_F(Routines, DestroyingTheOwnerStopsThem) {
   EXPECT_EQ(engine.liveRoutineCount(), 0u);
 }
 
-TEST_F(Routines, CannotStartOnAnInactiveObject) {
+TEST_F(EngineRoutines, CannotStartOnAnInactiveObject) {
   engtest::LogCapture log;
   go->SetActive(false);
   int ticks = 0;
@@ -262,7 +262,7 @@ TEST_F(Routines, CannotStartOnAnInactiveObject) {
 // scheduler pass that ran last (the fixed-step pass, or the previous frame's end-of-frame pass), so
 // the post-Update pass of the same frame counts as a later pass and resumes it at once. The same
 // holds for WaitForSeconds(0), WaitUntil(true) and finished operations awaited from Update.
-TEST_F(Routines, DISABLED_NextFrameFromUpdateResumesInTheNextFrame) {
+TEST_F(EngineRoutines, DISABLED_NextFrameFromUpdateResumesInTheNextFrame) {
   int64_t resumedAt = 0;
   owner->onUpdate = [&](Probe& p) {
     if (eng::Time::frameCount() != 1) return;

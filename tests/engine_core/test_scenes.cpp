@@ -16,7 +16,7 @@ std::shared_ptr<eng::GameObject> Child(const std::shared_ptr<eng::GameObject>& p
   return go;
 }
 
-class Finding : public ::testing::Test {
+class EngineFind : public ::testing::Test {
  protected:
   void SetUp() override {
     monster = eng::GameObject::Create("Monster");
@@ -32,16 +32,16 @@ class Finding : public ::testing::Test {
   std::shared_ptr<eng::GameObject> monster, arm, hand, hidden, underHidden;
 };
 
-TEST_F(Finding, ByNameAndPath) {
+TEST_F(EngineFind, ByNameAndPath) {
   struct Case {
     const char* query;
-    std::shared_ptr<eng::GameObject> Finding::*expected;  // null member: not found
+    std::shared_ptr<eng::GameObject> EngineFind::*expected;  // null member: not found
   };
   const Case cases[] = {
-      {"Monster", &Finding::monster},
-      {"Hand", &Finding::hand},          // any depth
-      {"Monster/Arm/Hand", &Finding::hand},
-      {"/Monster/Arm", &Finding::arm},   // anchored at a root
+      {"Monster", &EngineFind::monster},
+      {"Hand", &EngineFind::hand},          // any depth
+      {"Monster/Arm/Hand", &EngineFind::hand},
+      {"/Monster/Arm", &EngineFind::arm},   // anchored at a root
       {"/Hand", nullptr},                // not a root
       {"Hidden", nullptr},               // inactive
       {"Ghost", nullptr},                // under an inactive parent
@@ -57,7 +57,7 @@ TEST_F(Finding, ByNameAndPath) {
   }
 }
 
-TEST_F(Finding, DestroyedObjectsAreNotFound) {
+TEST_F(EngineFind, DestroyedObjectsAreNotFound) {
   eng::Object::Destroy(hand);
   EXPECT_EQ(eng::GameObject::Find("Hand"), nullptr);
   EXPECT_EQ(eng::GameObject::Find("Monster/Arm/Hand"), nullptr);
@@ -67,11 +67,11 @@ TEST_F(Finding, DestroyedObjectsAreNotFound) {
 // Without a leading "/", a path need not start at a root (the header says a leading "/" anchors).
 // DISABLED: object.cpp GameObject::Find (path branch) only tries the roots for the first name, so
 // an unanchored "Arm/Hand" under the root "Monster" is not found.
-TEST_F(Finding, DISABLED_UnanchoredPathMayStartBelowARoot) {
+TEST_F(EngineFind, DISABLED_UnanchoredPathMayStartBelowARoot) {
   EXPECT_EQ(eng::GameObject::Find("Arm/Hand"), hand);
 }
 
-TEST(Messages, SendMessageReachesTheObjectsComponentsOnly) {
+TEST(EngineMessages, SendMessageReachesTheObjectsComponentsOnly) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
   engtest::LogCapture log;
@@ -110,7 +110,7 @@ void InstallCodeLoader(eng::Engine& engine, Journal& j) {
   });
 }
 
-TEST(SceneLoad, DontDestroyOnLoadSurvivesAndTheRestDies) {
+TEST(EngineSceneLoad, DontDestroyOnLoadSurvivesAndTheRestDies) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
   InstallCodeLoader(engine, j);
@@ -143,7 +143,7 @@ TEST(SceneLoad, DontDestroyOnLoadSurvivesAndTheRestDies) {
                              "Keep.LateUpdate", "Second.LateUpdate"}));
 }
 
-TEST(SceneLoad, LoadDuringAFrameHappensAtTheNextFrameStart) {
+TEST(EngineSceneLoad, LoadDuringAFrameHappensAtTheNextFrameStart) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
   InstallCodeLoader(engine, j);
@@ -161,7 +161,7 @@ TEST(SceneLoad, LoadDuringAFrameHappensAtTheNextFrameStart) {
                              "Next.FixedUpdate", "Next.Update", "Next.LateUpdate"}));
 }
 
-TEST(SceneLoad, FailedLoadKeepsTheCurrentScene) {
+TEST(EngineSceneLoad, FailedLoadKeepsTheCurrentScene) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
   engtest::LogCapture log;
@@ -183,7 +183,7 @@ TEST(SceneLoad, FailedLoadKeepsTheCurrentScene) {
 // (`auto old = std::move(scenes_[1])`) before it kills the old roots, so during their
 // OnDisable/OnDestroy activeScene() dereferences an empty unique_ptr: GameObject::Find and
 // GameObject::Create crash there.
-TEST(SceneLoad, DISABLED_OnDestroyDuringASceneSwitchMayFindAndCreate) {
+TEST(EngineSceneLoad, DISABLED_OnDestroyDuringASceneSwitchMayFindAndCreate) {
   Journal j;
   eng::Engine engine;
   InstallCodeLoader(engine, j);

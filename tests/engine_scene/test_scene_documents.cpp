@@ -44,7 +44,7 @@ const char* const kGoodScene = R"({
 }
 )";
 
-class SceneDocuments : public ::testing::Test {
+class EngineSceneDocuments : public ::testing::Test {
  protected:
   void SetUp() override {
     scenetest::gJournal = &j;
@@ -65,7 +65,7 @@ std::shared_ptr<Holder> HolderOn(const char* path) {
   return go ? go->GetComponent<Holder>() : nullptr;
 }
 
-TEST_F(SceneDocuments, BuildsObjectsFieldsAndReferences) {
+TEST_F(EngineSceneDocuments, BuildsObjectsFieldsAndReferences) {
   engine.scenes().LoadScene("Good");
   ASSERT_EQ(engine.scenes().activeScene().name(), "Good") << log.Joined();
   auto hub = eng::GameObject::Find("Hub");
@@ -110,7 +110,7 @@ TEST_F(SceneDocuments, BuildsObjectsFieldsAndReferences) {
   EXPECT_EQ(c->mode, Mode::Fast);  // a number for an enum
 }
 
-TEST_F(SceneDocuments, EveryReferenceIsWiredBeforeTheFirstAwake) {
+TEST_F(EngineSceneDocuments, EveryReferenceIsWiredBeforeTheFirstAwake) {
   engine.scenes().LoadScene("Good");
   EXPECT_EQ(j.Take(), (Lines{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "C.Awake"}));
   auto a = HolderOn("Hub");
@@ -175,9 +175,9 @@ const BadCase kBadCases[] = {
      "may not be zero"},
 };
 
-class BadDocuments : public SceneDocuments, public ::testing::WithParamInterface<BadCase> {};
+class EngineBadDocuments : public EngineSceneDocuments, public ::testing::WithParamInterface<BadCase> {};
 
-TEST_P(BadDocuments, ClearErrorAndTheOldSceneStays) {
+TEST_P(EngineBadDocuments, ClearErrorAndTheOldSceneStays) {
   const BadCase& c = GetParam();
   engine.scenes().LoadScene("Good");
   auto hub = eng::GameObject::Find("Hub");
@@ -205,13 +205,13 @@ TEST_P(BadDocuments, ClearErrorAndTheOldSceneStays) {
   EXPECT_TRUE(j.Take().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadDocuments, ::testing::ValuesIn(kBadCases),
-                         [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EngineBadDocuments, ::testing::ValuesIn(kBadCases),
+                         [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
-class SceneFiles : public SceneDocuments {
+class EngineSceneFiles : public EngineSceneDocuments {
  protected:
   void SetUp() override {
-    SceneDocuments::SetUp();
+    EngineSceneDocuments::SetUp();
     dir = std::filesystem::temp_directory_path() /
           ("engine_scene_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir / "levels");
@@ -219,20 +219,20 @@ class SceneFiles : public SceneDocuments {
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
-    SceneDocuments::TearDown();
+    EngineSceneDocuments::TearDown();
   }
   void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
   std::filesystem::path dir;
 };
 
-TEST_F(SceneFiles, LoadsByNameFromTheFolder) {
+TEST_F(EngineSceneFiles, LoadsByNameFromTheFolder) {
   Write("levels/Main.json", kGoodScene);
   engine.scenes().LoadScene("levels/Main");
   EXPECT_EQ(engine.scenes().activeScene().name(), "levels/Main") << log.Joined();
   EXPECT_NE(HolderOn("Hub"), nullptr);
 }
 
-TEST_F(SceneFiles, ErrorsNameTheFile) {
+TEST_F(EngineSceneFiles, ErrorsNameTheFile) {
   Write("Broken.json", "{\"objects\": [\n  {\"components\": [{\"type\": \"Holder\", \"fields\": {\"count\": }}]}]}");
   engine.scenes().LoadScene("Good");
   engine.scenes().LoadScene("Broken");
@@ -243,7 +243,7 @@ TEST_F(SceneFiles, ErrorsNameTheFile) {
   EXPECT_EQ(engine.scenes().activeScene().name(), "Good");
 }
 
-TEST_F(SceneFiles, NamesThatLeaveTheFolderAreRefused) {
+TEST_F(EngineSceneFiles, NamesThatLeaveTheFolderAreRefused) {
   Write("Main.json", kGoodScene);
   for (const char* name : {"../Main", "/etc/passwd", "levels/../../x", "a\\b", "", "levels//Main"}) {
     engine.scenes().LoadScene(name);
@@ -252,7 +252,7 @@ TEST_F(SceneFiles, NamesThatLeaveTheFolderAreRefused) {
   EXPECT_EQ(engine.scenes().activeScene().name(), "Untitled");
 }
 
-TEST_F(SceneDocuments, AsyncLoadHoldsAtNinetyPercentUntilAllowed) {
+TEST_F(EngineSceneDocuments, AsyncLoadHoldsAtNinetyPercentUntilAllowed) {
   engine.scenes().LoadScene("Good");
   loader->AddDocument("Next", R"({"objects": [{"name": "N", "components": [{"type": "Holder", "fields": {"label": "N"}}]}]})");
   j.Take();
@@ -279,7 +279,7 @@ TEST_F(SceneDocuments, AsyncLoadHoldsAtNinetyPercentUntilAllowed) {
                              "N.Awake", "N.OnEnable", "N.Start"}));
 }
 
-TEST_F(SceneDocuments, RoutineAwaitsAnAsyncLoad) {
+TEST_F(EngineSceneDocuments, RoutineAwaitsAnAsyncLoad) {
   loader->AddDocument("Next", R"({"objects": [{"name": "N"}]})");
   auto keeper = eng::GameObject::Create("Keeper");
   eng::GameObject::DontDestroyOnLoad(keeper);

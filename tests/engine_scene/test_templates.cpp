@@ -19,7 +19,7 @@ const char* const kEnemy = R"({"objects": [{
                 "components": [{"type": "Holder", "id": "eyeHolder", "fields": {"label": "Eye", "count": 2, "peer": "brain"}}]}]
 }]})";
 
-class Templates : public ::testing::Test {
+class EngineTemplates : public ::testing::Test {
  protected:
   void SetUp() override { scenetest::gJournal = &j; }
   void TearDown() override { scenetest::gJournal = nullptr; }
@@ -36,7 +36,7 @@ class Templates : public ::testing::Test {
   engtest::LogCapture log;
 };
 
-TEST_F(Templates, CopyIsNamedCloneAndWakesOnlyOnceWhole) {
+TEST_F(EngineTemplates, CopyIsNamedCloneAndWakesOnlyOnceWhole) {
   auto tmpl = Enemy();
   EXPECT_EQ(tmpl->name(), "Enemy");
   auto copy = eng::Instantiate(tmpl);
@@ -58,7 +58,7 @@ TEST_F(Templates, CopyIsNamedCloneAndWakesOnlyOnceWhole) {
   EXPECT_EQ(j.Take(), (Lines{"Brain.Start", "Eye.Start"}));
 }
 
-TEST_F(Templates, CopiesAreIndependent) {
+TEST_F(EngineTemplates, CopiesAreIndependent) {
   auto tmpl = Enemy();
   auto first = eng::Instantiate(tmpl);
   auto second = eng::Instantiate(tmpl);
@@ -70,7 +70,7 @@ TEST_F(Templates, CopiesAreIndependent) {
   EXPECT_EQ(b->peer.lock()->peer.lock(), b);
 }
 
-TEST_F(Templates, UnderAParentAndWaitingForItToBeActive) {
+TEST_F(EngineTemplates, UnderAParentAndWaitingForItToBeActive) {
   auto parent = eng::GameObject::Create("Parent");
   parent->SetActive(false);
   auto copy = eng::Instantiate(Enemy(), &parent->transform());
@@ -83,7 +83,7 @@ TEST_F(Templates, UnderAParentAndWaitingForItToBeActive) {
   EXPECT_EQ(j.Take(), (Lines{"Brain.Awake", "Brain.OnEnable", "Eye.Awake", "Eye.OnEnable"}));
 }
 
-TEST_F(Templates, InactiveTemplateRootStaysInactive) {
+TEST_F(EngineTemplates, InactiveTemplateRootStaysInactive) {
   auto copy = eng::InstantiateJson(R"({"objects": [{"name": "Off", "active": false,
       "components": [{"type": "Holder", "fields": {"label": "Off"}}]}]})", "off.json");
   ASSERT_NE(copy, nullptr);
@@ -91,7 +91,7 @@ TEST_F(Templates, InactiveTemplateRootStaysInactive) {
   EXPECT_TRUE(j.Take().empty());
 }
 
-TEST_F(Templates, InstantiatedDuringAFrameWakesAtOnceAndStartsNextFrame) {
+TEST_F(EngineTemplates, InstantiatedDuringAFrameWakesAtOnceAndStartsNextFrame) {
   auto tmpl = Enemy();
   auto spawner = eng::GameObject::Create("Spawner")->AddComponent<engtest::Probe>(j, "S", eng::kCallUpdate);
   spawner->onUpdate = [tmpl](engtest::Probe&) {
@@ -104,7 +104,7 @@ TEST_F(Templates, InstantiatedDuringAFrameWakesAtOnceAndStartsNextFrame) {
   EXPECT_EQ(j.Take(), (Lines{"Brain.Start", "Eye.Start", "S.Update"}));
 }
 
-TEST_F(Templates, BadTemplatesGiveErrorsAndCreateNothing) {
+TEST_F(EngineTemplates, BadTemplatesGiveErrorsAndCreateNothing) {
   struct Case {
     const char* json;
     const char* expected;
@@ -136,10 +136,10 @@ TEST_F(Templates, BadTemplatesGiveErrorsAndCreateNothing) {
 
 // ---- copies of live objects ----
 
-class Copies : public Templates {
+class EngineCopies : public EngineTemplates {
  protected:
   void SetUp() override {
-    Templates::SetUp();
+    EngineTemplates::SetUp();
     outside = eng::GameObject::Create("Outside")->AddComponent<scenetest::Marker>();
     original = eng::GameObject::Create("Orig");
     original->transform().SetLocalPosition({1, 2, 3});
@@ -167,7 +167,7 @@ class Copies : public Templates {
   std::shared_ptr<Holder> rootHolder, kidHolder;
 };
 
-TEST_F(Copies, FieldsAreCopiedAndInnerReferencesPointIntoTheCopy) {
+TEST_F(EngineCopies, FieldsAreCopiedAndInnerReferencesPointIntoTheCopy) {
   auto copy = eng::Instantiate(original);
   ASSERT_NE(copy, nullptr) << log.Joined();
   EXPECT_EQ(copy->name(), "Orig(Clone)");
@@ -194,7 +194,7 @@ TEST_F(Copies, FieldsAreCopiedAndInnerReferencesPointIntoTheCopy) {
   EXPECT_EQ(original->name(), "Orig");
 }
 
-TEST_F(Copies, UnregisteredComponentMeansNoCopy) {
+TEST_F(EngineCopies, UnregisteredComponentMeansNoCopy) {
   original->AddComponent<scenetest::Unregistered>();
   const int roots = engine.scenes().activeScene().rootCount();
   std::string error;
@@ -203,13 +203,13 @@ TEST_F(Copies, UnregisteredComponentMeansNoCopy) {
   EXPECT_EQ(engine.scenes().activeScene().rootCount(), roots);
 }
 
-TEST_F(Copies, DestroyedOriginalGivesNull) {
+TEST_F(EngineCopies, DestroyedOriginalGivesNull) {
   eng::Object::DestroyImmediate(original);
   EXPECT_EQ(eng::Instantiate(original), nullptr);
   EXPECT_TRUE(log.Contains("null or destroyed"));
 }
 
-TEST_F(Copies, WrittenDocumentLoadsBackToTheSameDocument) {
+TEST_F(EngineCopies, WrittenDocumentLoadsBackToTheSameDocument) {
   const std::string text = eng::WriteDocument({original});
   auto again = eng::InstantiateJson(text, "written");
   ASSERT_NE(again, nullptr) << text << log.Joined();
@@ -223,7 +223,7 @@ TEST_F(Copies, WrittenDocumentLoadsBackToTheSameDocument) {
 
 // ---- the registry ----
 
-TEST_F(Templates, AddComponentByName) {
+TEST_F(EngineTemplates, AddComponentByName) {
   auto go = eng::GameObject::Create("Host");
   auto c = eng::ComponentRegistry::AddComponent(*go, "Holder");
   ASSERT_NE(c, nullptr);
@@ -236,7 +236,7 @@ TEST_F(Templates, AddComponentByName) {
   EXPECT_TRUE(log.Contains("a transform type")) << log.Joined();
 }
 
-TEST_F(Templates, NameTakenByAnotherTypeIsRefused) {
+TEST_F(EngineTemplates, NameTakenByAnotherTypeIsRefused) {
   EXPECT_FALSE(eng::RegisterComponent<scenetest::Unregistered>("Holder"));
   EXPECT_TRUE(log.Contains("'Holder' is already taken")) << log.Joined();
   auto info = eng::ComponentRegistry::Instance().Find("Holder");

@@ -64,7 +64,7 @@ std::string IntegrityCheck(const std::string& path) {
   return result;
 }
 
-TEST(SettingsCrash, KilledWriterLeavesAWholePrefix) {
+TEST(EngineSettingsCrash, KilledWriterLeavesAWholePrefix) {
   const auto dir = fs::temp_directory_path() / ("engine_settings_crash_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsStoreTest : public ::testing::Test {
+class EngineSettings : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
@@ -40,9 +40,9 @@ class SettingsStoreTest : public ::testing::Test {
   engtest::LogCapture log;
 };
 
-TEST_F(SettingsStoreTest, TypedValuesSurviveSaveAndReopen) {
+TEST_F(EngineSettings, TypedValuesSurviveSaveAndReopen) {
   const int32_t ints[] = {0, -1, 42, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-  const float floats[] = {0.1f, -3.5e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), -0.0f};
+  const float floats[] = {0.1f, -3.4e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), -0.0f};
   const std::string texts[] = {"", "plain", "ünïcødé 中文 🙂", std::string("nul\0inside", 10), std::string(100000, 'x'),
                                "'; DROP TABLE prefs; --"};
   auto writeAll = [&](eng::SettingsStore& s) {
@@ -73,7 +73,7 @@ TEST_F(SettingsStoreTest, TypedValuesSurviveSaveAndReopen) {
   EXPECT_TRUE(log.lines().empty()) << log.Joined();
 }
 
-TEST_F(SettingsStoreTest, AKeyHoldsOneTypeAtATime) {
+TEST_F(EngineSettings, AKeyHoldsOneTypeAtATime) {
   eng::SettingsStore store(path);
   store.SetString("k", "5");
   EXPECT_EQ(store.GetInt("k", 9), 9);
@@ -90,7 +90,7 @@ TEST_F(SettingsStoreTest, AKeyHoldsOneTypeAtATime) {
   EXPECT_EQ(store.GetInt("absent", 3), 3);
 }
 
-TEST_F(SettingsStoreTest, HasDeleteAndDeleteAll) {
+TEST_F(EngineSettings, HasDeleteAndDeleteAll) {
   {
     eng::SettingsStore store(path);
     store.SetInt("a", 1);
@@ -115,12 +115,12 @@ TEST_F(SettingsStoreTest, HasDeleteAndDeleteAll) {
   EXPECT_EQ(store.Keys(), (std::vector<std::string>{"after"}));
 }
 
-TEST_F(SettingsStoreTest, ClosingSavesPendingWrites) {
+TEST_F(EngineSettings, ClosingSavesPendingWrites) {
   { eng::SettingsStore(path).SetInt("unsaved", 11); }
   EXPECT_EQ(eng::SettingsStore(path).GetInt("unsaved"), 11);
 }
 
-TEST_F(SettingsStoreTest, RunsInWalModeWithFullSync) {
+TEST_F(EngineSettings, RunsInWalModeWithFullSync) {
   { eng::SettingsStore(path).SetInt("x", 1); }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -132,7 +132,7 @@ TEST_F(SettingsStoreTest, RunsInWalModeWithFullSync) {
   sqlite3_close(db);
 }
 
-TEST_F(SettingsStoreTest, NotADatabaseIsMovedAsideAndAFreshStoreStarts) {
+TEST_F(EngineSettings, NotADatabaseIsMovedAsideAndAFreshStoreStarts) {
   const std::string garbage = "this is a text file, not a settings store\n" + std::string(5000, '#');
   std::ofstream(path, std::ios::binary) << garbage;
   {
@@ -155,7 +155,7 @@ TEST_F(SettingsStoreTest, NotADatabaseIsMovedAsideAndAFreshStoreStarts) {
   EXPECT_EQ(ReadAll(path + ".bad"), garbage);
 }
 
-TEST_F(SettingsStoreTest, DamagedDatabaseIsMovedAside) {
+TEST_F(EngineSettings, DamagedDatabaseIsMovedAside) {
   {
     eng::SettingsStore store(path);
     for (int i = 0; i < 2000; ++i) store.SetString("key" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
@@ -174,7 +174,7 @@ TEST_F(SettingsStoreTest, DamagedDatabaseIsMovedAside) {
   EXPECT_TRUE(store.Keys().empty());
 }
 
-TEST_F(SettingsStoreTest, UnopenablePlaceRunsInMemory) {
+TEST_F(EngineSettings, UnopenablePlaceRunsInMemory) {
   std::ofstream(dir / "plainfile") << "x";
   const std::string bad = (dir / "plainfile" / "prefs.sqlite").string();
   eng::SettingsStore store(bad);
@@ -185,7 +185,7 @@ TEST_F(SettingsStoreTest, UnopenablePlaceRunsInMemory) {
   EXPECT_EQ(ReadAll((dir / "plainfile").string()), "x");
 }
 
-TEST_F(SettingsStoreTest, PlayerPrefsFacade) {
+TEST_F(EngineSettings, PlayerPrefsFacade) {
   eng::Application::SetPersistentDataPath((dir / "persist").string());
   eng::PlayerPrefs::SetStorePath("");
   EXPECT_EQ(eng::PlayerPrefs::StorePath(), (dir / "persist").string() + "/PlayerPrefs.sqlite");

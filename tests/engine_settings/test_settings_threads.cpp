@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(SettingsThreads, ConcurrentWritersAndReadersSeeWholeValues) {
+TEST(EngineSettingsThreads, ConcurrentWritersAndReadersSeeWholeValues) {
   const auto dir = std::filesystem::temp_directory_path() / ("engine_settings_threads_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   const std::string path = (dir / "prefs.sqlite").string();
@@ -27,7 +27,9 @@ TEST(SettingsThreads, ConcurrentWritersAndReadersSeeWholeValues) {
           const std::string shared = store.GetString("shared");
           EXPECT_EQ(shared.size(), 64u);
           EXPECT_EQ(shared.find_first_not_of(shared[0]), std::string::npos);
-          if (i % 10 == 0) EXPECT_TRUE(store.Save());
+          if (i % 10 == 0) {
+            EXPECT_TRUE(store.Save());
+          }
         }
       });
     }
