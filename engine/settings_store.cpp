@@ -286,9 +286,24 @@ struct PrefsState {
   std::string path;
   std::shared_ptr<SettingsStore> store;
 };
+// Saves the store at a normal exit. The state itself is never destroyed, so that code running in
+// other static destructors may still use PlayerPrefs (such late writes are not saved).
+struct SaveAtExit {
+  PrefsState* state;
+  ~SaveAtExit() {
+    std::shared_ptr<SettingsStore> store;
+    {
+      std::lock_guard lock(state->mutex);
+      store = state->store;
+    }
+    if (store) store->Save();
+  }
+};
+
 PrefsState& Prefs() {
-  static PrefsState state;  // destroyed at exit, which saves the store
-  return state;
+  static PrefsState* state = new PrefsState();
+  static SaveAtExit saver{state};
+  return *state;
 }
 }  // namespace
 

@@ -87,7 +87,8 @@ class SettingsStore {
 };
 
 // The engine's settings store as static calls, over one SettingsStore. The store opens on first use
-// at StorePath(): Application::persistentDataPath() + "/PlayerPrefs.sqlite" unless set.
+// at StorePath(): Application::persistentDataPath() + "/PlayerPrefs.sqlite" unless set. A normal
+// process exit saves pending writes; call Save() for anything that must survive a crash.
 class PlayerPrefs {
  public:
   // Saves and closes the open store; the next call opens the store at `path`.

@@ -108,4 +108,21 @@ TEST(EngineSettingsCrash, KilledWriterLeavesAWholePrefix) {
   fs::remove_all(dir);
 }
 
+TEST(EngineSettingsCrash, NormalExitSavesPendingWrites) {
+  const auto dir = fs::temp_directory_path() / ("engine_settings_exit_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string path = (dir / "prefs.sqlite").string();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    eng::PlayerPrefs::SetStorePath(path);
+    eng::PlayerPrefs::SetString("unsaved", "kept at exit");
+    std::exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(eng::SettingsStore(path).GetString("unsaved"), "kept at exit");
+  fs::remove_all(dir);
+}
+
 }  // namespace
