@@ -111,6 +111,15 @@ inline bool StepUntil(eng::Engine& e, const std::function<bool()>& done,
   return true;
 }
 
+// Steps frames for `span` of wall time.
+inline void StepFor(eng::Engine& e, std::chrono::milliseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < until) {
+    e.Step(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 inline bool Finish(eng::Engine& e, const std::shared_ptr<eng::WebRequestAsyncOperation>& op,
                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   return StepUntil(e, [&] { return op->isDone(); }, limit);

@@ -210,6 +210,7 @@ struct HttpServer::Impl {
     for (const auto& [k, v] : req.headers)
       if (!IsPseudoHeader(k)) r.headers.emplace_back(k, v);
     r.bodySize = req.body.size();
+    r.body = req.body.substr(0, 64 * 1024);
     r.remotePort = req.remote_port;
     {
       std::lock_guard lock(mu);
@@ -581,6 +582,16 @@ bool HttpServer::Start(const Options& options) {
   s.Options("/echo(/.*)?", echo);
   s.Get("/bytes/(\\d+)", m.Wrap(&Impl::ServeBytes));
   s.Get("/.*", m.Wrap([&m](const httplib::Request& q, httplib::Response& r, const Fault& f) { m.ServeFile(q, r, f); }));
+  // Other methods on any other path: faults still apply (a stalled POST must stall), then 405.
+  auto notAllowed = m.Wrap([](const httplib::Request&, httplib::Response& r, const Fault&) {
+    r.status = 405;
+    r.set_header("Allow", "GET, HEAD");
+    r.set_content("method not allowed", "text/plain");
+  });
+  s.Post("/.*", notAllowed);
+  s.Put("/.*", notAllowed);
+  s.Delete("/.*", notAllowed);
+  s.Patch("/.*", notAllowed);
 
   int port = options.port;
   if (port == 0) {

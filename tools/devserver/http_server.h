@@ -15,6 +15,7 @@
 //   DELETE   /__fault[?path=P]  clears one fault, or all
 //   GET      /__fault           the faults as JSON
 //   GET      /__requests        {"count": n} of the requests served so far (control paths excluded)
+//   other    any other path     405 (after the faults)
 //
 // Faults, per path or for all ("*"; a path's own fault wins): a delay before answering, a stall
 // (no answer until the fault is cleared or the server stops), a cut connection after N body bytes, a
@@ -58,6 +59,7 @@ struct RequestRecord {
   std::string path;
   std::vector<std::pair<std::string, std::string>> headers;
   size_t bodySize = 0;
+  std::string body;    // the first 64 KiB of the body
   int remotePort = 0;  // tells connections apart
 };
 
