@@ -158,6 +158,8 @@ void Engine::ComponentEnabled(const std::shared_ptr<Component>& comp) {
 }
 
 void Engine::CompactLists() {
+  if (!listsDirty_) return;
+  listsDirty_ = false;
   auto gone = [](const std::shared_ptr<Component>& comp) { return !comp->IsAlive() || !comp->enabledCalled_; };
   const bool any = std::any_of(updateList_.begin(), updateList_.end(), gone) ||
                    std::any_of(lateList_.begin(), lateList_.end(), gone) ||
@@ -263,6 +265,7 @@ bool Engine::Resume(RoutineRecord& r) {
 
 void Engine::SetWait(RoutineRecord* record, RoutineWait wait) {
   wait.setInPass = pass_;
+  wait.setInFrame = inFrame_ ? clock_.frameCount : -1;
   record->wait = std::move(wait);
 }
 
@@ -284,6 +287,7 @@ void Engine::ResumeRoutines(WaitKind phase) {
       case WaitKind::FixedUpdate: due = w.kind == WaitKind::FixedUpdate; break;
       case WaitKind::EndOfFrame: due = w.kind == WaitKind::EndOfFrame; break;
       default:
+        if (w.setInFrame == clock_.frameCount) break;  // set during this frame: a later frame
         switch (w.kind) {
           case WaitKind::None:
           case WaitKind::NextFrame: due = true; break;

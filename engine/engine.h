@@ -54,6 +54,7 @@ class Engine {
 
   // --- used by objects and routines ---
   void ComponentEnabled(const std::shared_ptr<Component>& c);
+  void ComponentDisabled() { listsDirty_ = true; }  // a listed component may have left: compact at frame end
   void QueueDestroy(const std::shared_ptr<Object>& obj, double delay);
   RoutineHandle StartRoutine(Behaviour* owner, Routine routine);
   void StopRoutine(uint64_t id);
@@ -75,6 +76,7 @@ class Engine {
   Clock clock_;
   SceneManager scenes_;
   bool inFrame_ = false;
+  bool listsDirty_ = false;
   uint64_t pass_ = 0;
 
   std::vector<std::shared_ptr<Component>> updateList_, lateList_, fixedList_, startQueue_;

@@ -14,6 +14,10 @@ using detail::SafeCall;
 namespace {
 std::atomic<int64_t> gNextId{1};
 
+void NoteDisabled() {
+  if (auto* e = Engine::Current()) e->ComponentDisabled();
+}
+
 Engine& RequireEngine() {
   auto* e = Engine::Current();
   if (!e) throw std::logic_error("no engine is running");
@@ -85,6 +89,7 @@ void Component::OnKilled() {
     }
     if (enabledCalled_) {
       enabledCalled_ = false;
+      NoteDisabled();
       SafeCall(this, "OnDisable", [&] { OnDisable(); });
     }
     if (auto* b = dynamic_cast<Behaviour*>(this); b && Engine::Current()) Engine::Current()->StopRoutinesOf(b);
@@ -353,6 +358,7 @@ void GameObject::PropagateActive(bool activating) {
       if (!c->IsAlive()) continue;
       if (c->enabledCalled_ && !(c->enabled() && activeInHierarchy())) {
         c->enabledCalled_ = false;
+        NoteDisabled();
         SafeCall(c.get(), "OnDisable", [&] { c->OnDisable(); });
       }
       if (!activeInHierarchy())
@@ -432,6 +438,7 @@ void GameObject::OnKilled() {
     for (auto& c : comps) {
       if (c->enabledCalled_) {
         c->enabledCalled_ = false;
+        NoteDisabled();
         SafeCall(c.get(), "OnDisable", [&] { c->OnDisable(); });
       }
       if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && e) e->StopRoutinesOf(b);
@@ -456,9 +463,11 @@ void GameObject::OnKilled() {
       c->owner_ = nullptr;
       c->enabledCalled_ = false;
       c->MarkDead();
+      NoteDisabled();
     }
     if (g.get() != this) g->MarkDead();
     g->scene_ = nullptr;
+    g->components_.clear();
   }
   for (auto& g : order) {
     g->transform_->children_.clear();
@@ -478,11 +487,18 @@ std::shared_ptr<GameObject> GameObject::Find(std::string_view nameOrPath) {
     if (parts.empty()) return nullptr;
     std::string rest(nameOrPath.substr(nameOrPath.find('/') + 1));
     for (Scene* sc : scenes) {
-      for (auto& root : sc->roots_) {
-        if (!root->IsAlive() || root->name() != parts[0]) continue;
-        if (Transform* t = root->transform().Find(rest)) {
-          if (t->gameObject()->activeInHierarchy()) return t->gameObject()->self();
-        }
+      std::vector<GameObject*> stack;
+      for (auto it = sc->roots_.rbegin(); it != sc->roots_.rend(); ++it) stack.push_back(it->get());
+      while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (!g->IsAlive()) continue;
+        if (g->name() == parts[0])
+          if (Transform* t = g->transform().Find(rest); t && t->gameObject()->activeInHierarchy())
+            return t->gameObject()->self();
+        if (anchored) continue;
+        auto& ch = g->transform_->children_;
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
       }
     }
     return nullptr;

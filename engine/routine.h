@@ -37,6 +37,7 @@ struct RoutineWait {
   std::function<bool()> condition;
   std::shared_ptr<AsyncOperation> operation;
   uint64_t setInPass = 0;  // the scheduler pass that set this wait
+  int64_t setInFrame = -1;  // the frame that set it (-1: between frames)
 };
 
 class Routine {

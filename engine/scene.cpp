@@ -99,8 +99,9 @@ bool SceneManager::DoLoad(const std::string& name) {
     return false;
   }
   // Replace the active scene: its objects die now (lists hold them, nothing dangles).
+  for (int round = 0; round < 16 && scenes_[1]->rootCount() > 0; ++round)
+    for (auto& root : scenes_[1]->GetRootGameObjects()) root->Kill();
   auto old = std::move(scenes_[1]);
-  for (auto& root : old->GetRootGameObjects()) root->Kill();
   scenes_[1] = std::move(scene);
   Scene& loaded = *scenes_[1];
   loaded.loaded_ = true;

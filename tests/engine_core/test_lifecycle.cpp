@@ -266,11 +266,7 @@ class KeepsItsObject : public eng::Behaviour {
 
 // A component that holds its own object (a cached gameObjectPtr(), or a reference field that
 // points back into its tree) must not keep the tree in memory once it is destroyed.
-// DISABLED: object.cpp GameObject::OnKilled marks the components dead and clears the children
-// lists but keeps each dead object's components_, so object -> component -> object stays a cycle
-// of shared_ptrs and the destroyed tree is never freed. Releasing components_ (after MarkDead) in
-// the last loop of OnKilled fixes it; GetComponent already skips dead components.
-TEST(EngineLifecycle, DISABLED_DestroyedTreeIsFreedDespiteReferencesIntoIt) {
+TEST(EngineLifecycle, DestroyedTreeIsFreedDespiteReferencesIntoIt) {
   eng::Engine engine;
   std::weak_ptr<eng::GameObject> weak;
   {

@@ -258,11 +258,8 @@ TEST_F(EngineRoutines, CannotStartOnAnInactiveObject) {
 
 // A routine started in Update that waits for the next frame must resume in the next frame, not
 // right after the Update that started it.
-// DISABLED: engine.cpp resumes it in the same frame: Engine::SetWait stamps the wait with the
-// scheduler pass that ran last (the fixed-step pass, or the previous frame's end-of-frame pass), so
-// the post-Update pass of the same frame counts as a later pass and resumes it at once. The same
-// holds for WaitForSeconds(0), WaitUntil(true) and finished operations awaited from Update.
-TEST_F(EngineRoutines, DISABLED_NextFrameFromUpdateResumesInTheNextFrame) {
+// The same holds for WaitForSeconds(0), WaitUntil(true) and finished operations awaited from Update.
+TEST_F(EngineRoutines, NextFrameFromUpdateResumesInTheNextFrame) {
   int64_t resumedAt = 0;
   owner->onUpdate = [&](Probe& p) {
     if (eng::Time::frameCount() != 1) return;

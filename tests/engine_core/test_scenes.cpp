@@ -65,9 +65,7 @@ TEST_F(EngineFind, DestroyedObjectsAreNotFound) {
 }
 
 // Without a leading "/", a path need not start at a root (the header says a leading "/" anchors).
-// DISABLED: object.cpp GameObject::Find (path branch) only tries the roots for the first name, so
-// an unanchored "Arm/Hand" under the root "Monster" is not found.
-TEST_F(EngineFind, DISABLED_UnanchoredPathMayStartBelowARoot) {
+TEST_F(EngineFind, UnanchoredPathMayStartBelowARoot) {
   EXPECT_EQ(eng::GameObject::Find("Arm/Hand"), hand);
 }
 
@@ -179,11 +177,7 @@ TEST(EngineSceneLoad, FailedLoadKeepsTheCurrentScene) {
 
 // Objects of the old scene may look around while they are destroyed by a scene switch (unregister
 // from a manager they Find, leave a marker object behind).
-// DISABLED: scene.cpp SceneManager::DoLoad moves the old scene out of scenes_[1]
-// (`auto old = std::move(scenes_[1])`) before it kills the old roots, so during their
-// OnDisable/OnDestroy activeScene() dereferences an empty unique_ptr: GameObject::Find and
-// GameObject::Create crash there.
-TEST(EngineSceneLoad, DISABLED_OnDestroyDuringASceneSwitchMayFindAndCreate) {
+TEST(EngineSceneLoad, OnDestroyDuringASceneSwitchMayFindAndCreate) {
   Journal j;
   eng::Engine engine;
   InstallCodeLoader(engine, j);
