@@ -44,6 +44,7 @@ void Engine::DestroyAll() {
   updateList_.clear();
   lateList_.clear();
   fixedList_.clear();
+  listedOwners_.clear();
   startQueue_.clear();
 }
 
@@ -92,14 +93,14 @@ void Engine::Step(double seconds) {
 
   const size_t nu = updateList_.size();
   for (size_t i = 0; i < nu; ++i) {
-    Component* comp = updateList_[i].get();
+    Component* comp = updateList_[i];
     if (comp->enabledCalled_ && comp->started_) SafeCall(comp, "Update", [comp] { comp->Update(); });
   }
   ResumeRoutines(WaitKind::NextFrame);
 
   const size_t nl = lateList_.size();
   for (size_t i = 0; i < nl; ++i) {
-    Component* comp = lateList_[i].get();
+    Component* comp = lateList_[i];
     if (comp->enabledCalled_ && comp->started_) SafeCall(comp, "LateUpdate", [comp] { comp->LateUpdate(); });
   }
   RunHooks(FramePhase::LateUpdate);
@@ -139,7 +140,7 @@ void Engine::RunFixedSteps() {
     c.inFixedStep = true;
     const size_t n = fixedList_.size();
     for (size_t i = 0; i < n; ++i) {
-      Component* comp = fixedList_[i].get();
+      Component* comp = fixedList_[i];
       if (comp->enabledCalled_ && comp->started_) SafeCall(comp, "FixedUpdate", [comp] { comp->FixedUpdate(); });
     }
     ResumeRoutines(WaitKind::FixedUpdate);
@@ -152,23 +153,23 @@ void Engine::ComponentEnabled(const std::shared_ptr<Component>& comp) {
   if (comp->listed_) return;
   comp->listed_ = true;
   const uint32_t m = comp->frameCallbacks();
-  if (m & kCallUpdate) updateList_.push_back(comp);
-  if (m & kCallLateUpdate) lateList_.push_back(comp);
-  if (m & kCallFixedUpdate) fixedList_.push_back(comp);
+  listedOwners_.push_back(comp);
+  if (m & kCallUpdate) updateList_.push_back(comp.get());
+  if (m & kCallLateUpdate) lateList_.push_back(comp.get());
+  if (m & kCallFixedUpdate) fixedList_.push_back(comp.get());
 }
 
 void Engine::CompactLists() {
   if (!listsDirty_) return;
   listsDirty_ = false;
-  auto gone = [](const std::shared_ptr<Component>& comp) { return !comp->IsAlive() || !comp->enabledCalled_; };
-  const bool any = std::any_of(updateList_.begin(), updateList_.end(), gone) ||
-                   std::any_of(lateList_.begin(), lateList_.end(), gone) ||
-                   std::any_of(fixedList_.begin(), fixedList_.end(), gone);
-  if (!any) return;
-  for (auto* list : {&updateList_, &lateList_, &fixedList_})
-    for (auto& comp : *list)
-      if (gone(comp)) comp->listed_ = false;
+  auto gone = [](const Component* comp) { return !comp->IsAlive() || !comp->enabledCalled_; };
+  if (std::none_of(listedOwners_.begin(), listedOwners_.end(), [&](auto& c) { return gone(c.get()); })) return;
   for (auto* list : {&updateList_, &lateList_, &fixedList_}) std::erase_if(*list, gone);
+  std::erase_if(listedOwners_, [&](const std::shared_ptr<Component>& c) {
+    if (!gone(c.get())) return false;
+    c->listed_ = false;
+    return true;
+  });
 }
 
 void Engine::QueueDestroy(const std::shared_ptr<Object>& obj, double delay) {

@@ -79,7 +79,10 @@ class Engine {
   bool listsDirty_ = false;
   uint64_t pass_ = 0;
 
-  std::vector<std::shared_ptr<Component>> updateList_, lateList_, fixedList_, startQueue_;
+  // The per-frame lists hold plain pointers (a tight loop); listedOwners_ keeps every listed
+  // component alive until the end-of-frame compaction drops it from all lists at once.
+  std::vector<Component*> updateList_, lateList_, fixedList_;
+  std::vector<std::shared_ptr<Component>> listedOwners_, startQueue_;
 
   struct Hook {
     int id;

@@ -1,6 +1,7 @@
 #include "engine/main_thread.h"
 
-#include <deque>
+#include <atomic>
+#include <vector>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -11,20 +12,24 @@
 namespace eng {
 namespace {
 std::mutex gMutex;
-std::deque<MainThread::Action> gQueue;
+std::vector<MainThread::Action> gQueue;
+std::atomic<size_t> gCount{0};  // lets an empty drain skip the lock
 std::thread::id gMainId = std::this_thread::get_id();
 }  // namespace
 
 void MainThread::Post(Action action) {
   std::lock_guard lock(gMutex);
   gQueue.push_back(std::move(action));
+  gCount.store(gQueue.size(), std::memory_order_release);
 }
 
 int MainThread::Drain() {
-  std::deque<Action> batch;
+  if (gCount.load(std::memory_order_acquire) == 0) return 0;
+  std::vector<Action> batch;
   {
     std::lock_guard lock(gMutex);
     batch.swap(gQueue);
+    gCount.store(0, std::memory_order_release);
   }
   int ran = 0;
   for (auto& action : batch) {

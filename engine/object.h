@@ -61,10 +61,15 @@ class Object : public std::enable_shared_from_this<Object> {
   void Kill();
   void MarkDead() { alive_ = false; }  // dies without OnKilled (the owner already cleaned up)
 
+  // Per-frame state of components, kept here beside the vtable pointer so that the frame loop's
+  // check and its virtual call touch one cache line. Only Component uses them.
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
+
  private:
-  std::string name_;
   int64_t id_;
   bool alive_ = true;
+  std::string name_;
 };
 
 inline bool IsNull(const Object* o) { return o == nullptr || !o->IsAlive(); }
@@ -128,8 +133,6 @@ class Component : public Object {
   GameObject* owner_ = nullptr;
   uint32_t callbacks_ = kCallAllFrame;
   bool awoken_ = false;
-  bool started_ = false;
-  bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
   bool destroyQueued_ = false;
   bool listed_ = false;  // in the engine's per-frame lists
 };
