@@ -3,6 +3,8 @@
 #include "app/PemvoSDKComponent.h"
 #include "net/NetComponent.h"
 #include "net/NetWorkManager.h"
+#include "web/AsyncImageDownload.h"
+#include "web/WebRequestManager.h"
 #include "engine/log.h"
 
 namespace app {
@@ -30,9 +32,9 @@ void GameManager::Init() {
   // _resMar = AddOnecComponent<content::ResUpdateManager>();    // resource update flow (content/)
   // _bookMar = AddOnecComponent<content::BookUpdateManager>();  // book catalogue loader (content/)
   _netCompt = AddOnecComponent<net::NetComponent>();            // network component (net/)
-  // _asyncImage = AddOnecComponent<web::AsyncImageDownload>();  // image download and cache (web/)
+  _asyncImage = AddOnecComponent<web::AsyncImageDownload>();    // image download and cache (web/)
   // AddOnecComponent<device::DeviceInteract>();                 // device bridge (device/)
-  // AddOnecComponent<web::WebRequestManager>();                 // HTTP request manager (web/)
+  AddOnecComponent<web::WebRequestManager>();                   // HTTP request manager (web/)
   // _gameLog = AddOnecComponent<publisher::GameLog>();          // log capture (publisher/)
   InitManager(gameMarName, _gameMar);
 }
