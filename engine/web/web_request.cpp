@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -219,6 +220,20 @@ const char* WebRequestResultName(WebRequestResult r) {
 
 // ---- the libcurl side ----
 
+namespace {
+// Receive work per frame is bounded: once a pump has run for its budget, each transfer that gets
+// more data is paused (libcurl keeps the chunk and the socket's backlog) and resumed at the next
+// pump, so that a burst of large downloads never makes one long frame.
+struct FrameBudget {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration budget = std::chrono::milliseconds(4);
+  Clock::time_point deadline{};
+  bool active = false;
+  std::vector<CURL*> paused;
+};
+FrameBudget gBudget;
+}  // namespace
+
 struct WebRequest::Transfer {
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
@@ -237,6 +252,10 @@ struct WebRequest::Transfer {
   static size_t OnWrite(char* ptr, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t len = size * n;
+    if (gBudget.active && gBudget.budget.count() > 0 && FrameBudget::Clock::now() > gBudget.deadline) {
+      gBudget.paused.push_back(t->easy);
+      return CURL_WRITEFUNC_PAUSE;  // delivered again once resumed
+    }
     WebRequest* r = t->request;
     r->downloadedBytes_ += len;
     if (r->download_) r->download_->ReceiveData({reinterpret_cast<const uint8_t*>(ptr), len});
@@ -318,8 +337,15 @@ class WebPump {
     EnsureHook();
     if (active_.empty() || pumping_) return;
     pumping_ = true;
+    gBudget.deadline = FrameBudget::Clock::now() + gBudget.budget;
+    gBudget.active = true;
+    std::vector<CURL*> resume;
+    resume.swap(gBudget.paused);
+    for (CURL* e : resume)
+      if (active_.count(e)) curl_easy_pause(e, CURLPAUSE_CONT);
     int running = 0;
     curl_multi_perform(multi_, &running);
+    gBudget.active = false;
     std::vector<std::pair<std::shared_ptr<WebRequest>, CURLcode>> done;
     int left = 0;
     while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
@@ -725,6 +751,10 @@ void WebRequest::Dispose() {
 
 void WebRequest::SetMaxConnectionsPerServer(int n) { WebPump::Get().SetMaxPerHost(std::max(0, n)); }
 int WebRequest::maxConnectionsPerServer() { return WebPump::Get().maxPerHost(); }
+void WebRequest::SetFrameBudgetMs(double ms) {
+  gBudget.budget = std::chrono::duration_cast<FrameBudget::Clock::duration>(std::chrono::duration<double, std::milli>(std::max(0.0, ms)));
+}
+double WebRequest::frameBudgetMs() { return std::chrono::duration<double, std::milli>(gBudget.budget).count(); }
 void WebRequest::SetCaBundle(std::string path) { WebPump::Get().caBundle = std::move(path); }
 size_t WebRequest::activeRequestCount() { return WebPump::Get().count(); }
 void WebRequest::Pump() { WebPump::Get().Pump(); }

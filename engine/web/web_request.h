@@ -21,7 +21,8 @@
 // no engine runs. Everything here is main-thread only.
 //
 // Settings: SetMaxConnectionsPerServer (per host and port; 2 until the start-up raises it),
-// SetCaBundle (trust anchors for TLS; server certificates are always verified).
+// SetCaBundle (trust anchors for TLS; server certificates are always verified), SetFrameBudgetMs
+// (receive work per frame, so that big downloads never make one long frame).
 #pragma once
 
 #include <cstdint>
@@ -229,6 +230,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   static void SetMaxConnectionsPerServer(int n);
   static int maxConnectionsPerServer();
   static void SetCaBundle(std::string path);
+  // Receive work per pump (4 ms); transfers that would go past it wait for the next frame. 0: none.
+  static void SetFrameBudgetMs(double ms);
+  static double frameBudgetMs();
   static size_t activeRequestCount();
   // One round of network work for every running request; finished ones complete here.
   static void Pump();
