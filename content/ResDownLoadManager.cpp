@@ -15,6 +15,7 @@
 #include "content/ContentFileName.h"
 #include "content/LoadConfigFiles.h"
 #include "content/Md5Hasher.h"
+#include "content/Md5Pipeline.h"
 #include "engine/log.h"
 
 namespace content {
@@ -35,6 +36,9 @@ constexpr int32_t Res_ManualRecoverDownLoad = ToId(GameEventType::Res_ManualReco
 
 constexpr const char* kPartSuffix = ".download";
 constexpr const char* kPartMd5Suffix = ".download.md5";
+// A partial file gets its version mark once it holds this much; a smaller partial without one is
+// simply fetched again, so small files never pay for the mark.
+constexpr int64_t kMarkPartialFrom = 256 * 1024;
 
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -233,6 +237,7 @@ std::string ResDownLoadManager::FileUrl(const std::string& name) {
 void ResDownLoadManager::DownloadThread() {
   DownloadTransport transport;
   transport.SetStopFlag(&aborted_);
+  Md5Pipeline hasher;
   while (!aborted_.load()) {
     std::shared_ptr<ResDownLoadItem> item;
     int32_t id = 0;
@@ -261,7 +266,7 @@ void ResDownLoadManager::DownloadThread() {
       while (PauseDownLoad.load() && !aborted_.load()) Nap(waitSleepTime.load(), true);
       if (aborted_.load()) break;
       transport.SetTimeouts(Timeouts());
-      const bool ok = DownLoaingFile(transport, item);
+      const bool ok = DownLoaingFile(transport, hasher, item);
       connections_ = transport.connectionsOpened();
       if (aborted_.load()) break;
       bool retryWait = false;
@@ -302,7 +307,8 @@ void ResDownLoadManager::DownloadThread() {
   }
 }
 
-bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, const std::shared_ptr<ResDownLoadItem>& item) {
+bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipeline& hasher,
+                                        const std::shared_ptr<ResDownLoadItem>& item) {
   AddNotify(Res_RecoverDownLoad);
   FileItemPtr file;
   std::string saveDir;
@@ -353,22 +359,21 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, const std:
   }
 
   // A partial file from an earlier process is resumed when it belongs to this very version.
-  Md5Hasher hasher;
+  hasher.Reset(expected);
   int64_t offset = 0;
+  bool marked = false;  // the version mark beside the partial file is written
   const int64_t partSize = FileSize(partPath);
   if (partSize >= 0) {
     const bool sameVersion = SameMd5(ReadSmallFile(md5Path), file->md5);
-    if (sameVersion && partSize <= expected && Md5Hasher::OfFile(partPath, partSize, &hasher)) {
+    if (sameVersion && partSize <= expected && hasher.FeedFilePrefix(partPath, partSize)) {
       eng::Log::Info("本地已经存在该文件，正在尝试续传");
       offset = partSize;
+      marked = true;
     } else {
       RemoveQuietly(partPath);
-      hasher.Reset();
+      RemoveQuietly(md5Path);
+      hasher.Reset(expected);
     }
-  }
-  if (offset == 0 && !WriteSmallFile(md5Path, file->md5)) {
-    eng::Log::Error(":::下载出错了：cannot write " + md5Path);
-    return false;
   }
   PartFile part;
   std::string error;
@@ -383,7 +388,7 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, const std:
     part.Close();
     addBytes(-running);
     RemoveQuietly(partPath);
-    RemoveQuietly(md5Path);
+    if (marked) RemoveQuietly(md5Path);
     eng::Log::Error(logLine);
     return false;
   };
@@ -408,7 +413,7 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, const std:
       if (!part.Truncate(error)) return false;
       addBytes(-running);
       running = 0;
-      hasher.Reset();
+      hasher.Reset(expected);
       return true;
     };
 
@@ -439,8 +444,15 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, const std:
         return false;
       }
       if (!part.Write(data, n, error)) return false;
-      hasher.Update(data, n);
+      hasher.Feed(data, n);
       running += static_cast<int64_t>(n);
+      if (!marked && running >= kMarkPartialFrom) {
+        if (!WriteSmallFile(md5Path, file->md5)) {
+          error = "cannot write " + md5Path;
+          return false;
+        }
+        marked = true;
+      }
       int64_t soFar = 0;
       {
         std::lock_guard lock(lockObject);
@@ -497,7 +509,7 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, const std:
   std::error_code ec;
   fs::rename(partPath, path, ec);
   if (ec) return discard(":::下载出错了：cannot move " + partPath + " into place: " + ec.message());
-  RemoveQuietly(md5Path);
+  if (marked) RemoveQuietly(md5Path);
   AddNotify(Res_ItemUpdateOver, {eng::Value(name), eng::Value(file->md5)});
   return true;
 }

@@ -6,9 +6,10 @@
 // The worker never touches the event bus or the settings store: it queues ResQueueItem records in
 // NotifyQueue, which the main thread drains once per frame.
 //
-// Files are written beside their final place as "<name>.download" (with the MD5 they belong to in
-// "<name>.download.md5") and renamed into place only once they are complete and verified, so a
-// file under its own name is always whole.
+// Files are written beside their final place as "<name>.download" (once it holds 256 KiB, with the
+// MD5 it belongs to in "<name>.download.md5") and renamed into place only once complete and
+// verified, so a file under its own name is always whole. The MD5 is computed while the bytes
+// arrive (on a helper thread for large files); a resumed partial is hashed once from disk.
 //
 // Locks: lockObject guards the module map, the module queue and the module items; the
 // notification queue has its own lock, always taken after lockObject when both are held. The
@@ -33,6 +34,8 @@
 #include "engine/value.h"
 
 namespace content {
+
+class Md5Pipeline;
 
 class ResDownLoadManager : public app::Singleton<ResDownLoadManager> {
  public:
@@ -79,7 +82,7 @@ class ResDownLoadManager : public app::Singleton<ResDownLoadManager> {
 
  private:
   void DownloadThread();
-  bool DownLoaingFile(DownloadTransport& transport, const std::shared_ptr<ResDownLoadItem>& item);
+  bool DownLoaingFile(DownloadTransport& transport, Md5Pipeline& hasher, const std::shared_ptr<ResDownLoadItem>& item);
   std::string FileUrl(const std::string& name);
   // Sleeps up to `ms`, waking early when stopped (and, with wakeOnWork, when work arrives).
   void Nap(int ms, bool wakeOnWork);

@@ -59,7 +59,7 @@ TEST_F(Faults, RecoverAfterEachFault) {
   };
   int module = 1;
   std::map<int, std::vector<ServedFile>> modules;
-  for (auto& c : cases) {
+  for (size_t i = 0; i < std::size(cases); ++i) {
     modules[module] = {{"f" + std::to_string(module) + ".brelpak", Pattern(300000, static_cast<uint32_t>(module))}};
     ++module;
   }

@@ -9,9 +9,9 @@
 
 #include <random>
 
+#include "canned_server.h"
 #include "content/Md5Hasher.h"
 #include "engine/settings_store.h"
-#include "canned_server.h"
 #include "temp_dir.h"
 
 using namespace testing_content;
@@ -47,11 +47,11 @@ TEST(KilledDownload, NextRunResumesAndFinishes) {
   TempDir served, data;
   std::vector<std::pair<std::string, std::string>> files;
   std::string manifest, gamelist = R"({"gameitem":[{"id":1,"loadscene":"","luapackage":"p","file":[)";
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 4; ++i) {
     const std::string name = "k" + std::to_string(i) + ".brelpak";
-    files.emplace_back(name, Pattern(512 << 10, 100 + i));
+    files.emplace_back(name, Pattern(1 << 20, 100 + i));
     WriteFile(served.path() / "Android" / name, files.back().second);
-    manifest += "/Android/" + name + "|" + content::Md5Hasher::Of(files.back().second) + "|" + std::to_string(512 << 10) + "\n";
+    manifest += "/Android/" + name + "|" + content::Md5Hasher::Of(files.back().second) + "|" + std::to_string(1 << 20) + "\n";
     gamelist += std::string(i ? "," : "") + R"({"name":")" + name + R"(","lua":0})";
   }
   gamelist += "]}]}";
@@ -61,31 +61,40 @@ TEST(KilledDownload, NextRunResumesAndFinishes) {
   eng::PlayerPrefs::SetString("gamelist.json", gamelist);
   eng::PlayerPrefs::Close();
 
-  // A slow peer (about 0.4 s for the module), so the kills land inside transfers.
+  // A slow peer (about half a second for the module), so the kills land inside transfers.
   std::atomic<bool> stop{false};
   CannedServer server(SlowFolder(served.path().string(), 8e6, &stop));
   const fs::path saveDir = data.path() / "amorvale" / "Android";
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
-  int resumed = 0;
+  int resumable = 0;
   for (int trial = 0; trial < 5; ++trial) {
+    // Kill at a random point after the run has started fetching.
+    const size_t asked = server.requests().size();
     const pid_t pid = Spawn(root, server.url());
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 250)(rng)));
+    for (int i = 0; i < 2500 && server.requests().size() == asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int ms = std::uniform_int_distribution<int>(0, 200)(rng);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     ::kill(pid, SIGKILL);
+    std::fprintf(stderr, "DBG trial %d ms %d reqs %zu\n", trial, ms, server.requests().size());
+    system(("ls -l " + saveDir.string() + " | sed 's/^/DBG /' 1>&2").c_str());
     Reap(pid, 10);
     // No file under its own name is partial or wrong; partials wait beside them.
     for (auto& [name, bytes] : files) {
-      if (fs::exists(saveDir / name)) EXPECT_EQ(ReadFile(saveDir / name), bytes) << name << " after trial " << trial;
+      if (fs::exists(saveDir / name)) {
+        EXPECT_EQ(ReadFile(saveDir / name), bytes) << name << " after trial " << trial;
+      }
       if (fs::exists(saveDir / (name + ".download"))) {
         const std::string part = ReadFile(saveDir / (name + ".download"));
         EXPECT_EQ(part, bytes.substr(0, part.size())) << name;
-        if (!part.empty()) ++resumed;
+        if (fs::exists(saveDir / (name + ".download.md5"))) ++resumable;
       }
     }
   }
   const pid_t last = Spawn(root, server.url());
   ASSERT_EQ(Reap(last, 60), 0);
+  stop = true;
   eng::PlayerPrefs::SetStorePath(root + "/PlayerPrefs.sqlite");
   for (auto& [name, bytes] : files) {
     EXPECT_EQ(ReadFile(saveDir / name), bytes) << name;
@@ -94,8 +103,7 @@ TEST(KilledDownload, NextRunResumesAndFinishes) {
     EXPECT_EQ(eng::PlayerPrefs::GetString(name), content::Md5Hasher::Of(bytes)) << name;
   }
   eng::PlayerPrefs::Close();
-  stop = true;
-  EXPECT_GT(resumed, 0) << "some kill should have left a partial file to resume";
+  EXPECT_GT(resumable, 0) << "some kill should have left a partial file to resume";
   int rangeRequests = 0;
   for (auto& r : server.requests())
     if (RangeStartOf(r) > 0) ++rangeRequests;

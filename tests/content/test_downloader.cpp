@@ -112,8 +112,10 @@ TEST_F(Downloader, ResumesAPartialFileWithARangeRequest) {
 }
 
 TEST_F(Downloader, PartialFilesThatCannotBeTrustedStartOver) {
-  const std::string a = Pattern(50000, 8), b = Pattern(50000, 9), c = Pattern(50000, 10);
-  Publish({{1, {{"a.brelpak", a}, {"b.brelpak", b}, {"c.brelpak", c}}}});
+  const std::string a = Pattern(50000, 8), b = Pattern(50000, 9), c = Pattern(50000, 10), d = Pattern(50000, 15);
+  Publish({{1, {{"a.brelpak", a}, {"b.brelpak", b}, {"c.brelpak", c}, {"d.brelpak", d}}}});
+  // d: a partial without its version mark (a small file cut short): fetched whole.
+  WriteFile(saveDir() / "d.brelpak.download", d.substr(0, 1000));
   // a: a partial of an older version (other MD5); b: a partial longer than the file;
   // c: right version, but its bytes are damaged (found by the MD5 check, then fetched again).
   WriteFile(saveDir() / "a.brelpak.download", a.substr(0, 1000));
@@ -128,11 +130,12 @@ TEST_F(Downloader, PartialFilesThatCannotBeTrustedStartOver) {
   auto& m = StartManager(nginx_->url());
   m.AddDownLoadModule(1);
   ASSERT_TRUE(WaitFor([&] { return Over(); }));
-  ExpectServedCopies({{"a.brelpak", a}, {"b.brelpak", b}, {"c.brelpak", c}});
+  ExpectServedCopies({{"a.brelpak", a}, {"b.brelpak", b}, {"c.brelpak", c}, {"d.brelpak", d}});
   EXPECT_EQ(log.Count("是续传：20000"), 1);
+  EXPECT_EQ(log.Count("本地已经存在该文件，正在尝试续传"), 1);
   EXPECT_EQ(log.CountContaining(":::下载出错了：资源MD5不一致 c.brelpak", eng::LogLevel::Error), 1);
   EXPECT_EQ(CountOf(7006), 1);
-  EXPECT_EQ(CountOf(7005), 3);
+  EXPECT_EQ(CountOf(7005), 4);
 }
 
 TEST_F(Downloader, CopiesAlreadyInPlaceAreCheckedNotFetched) {
