@@ -248,18 +248,26 @@ void BM_CallScriptRaw(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_StaticBinder);
-BENCHMARK(BM_StaticRaw);
-BENCHMARK(BM_MethodBinder);
-BENCHMARK(BM_MethodRaw);
-BENCHMARK(BM_MethodRawWithProperties);
-BENCHMARK(BM_PropertyReadBinder);
-BENCHMARK(BM_PropertyReadRaw);
-BENCHMARK(BM_PropertyWriteBinder);
-BENCHMARK(BM_PropertyWriteRaw);
-BENCHMARK(BM_CallScriptLuaRef);
-BENCHMARK(BM_CallScriptRaw);
-BENCHMARK(BM_Housekeeping)->Args({10000, 10000})->Args({10000, 0})->Unit(benchmark::kMicrosecond);
+// Repeated, and compared by medians: the machine may be busy with other work.
+#define PAIRED(bm) BENCHMARK(bm)->Repetitions(9)->ReportAggregatesOnly(true)
+PAIRED(BM_StaticBinder);
+PAIRED(BM_StaticRaw);
+PAIRED(BM_MethodBinder);
+PAIRED(BM_MethodRaw);
+PAIRED(BM_MethodRawWithProperties);
+PAIRED(BM_PropertyReadBinder);
+PAIRED(BM_PropertyReadRaw);
+PAIRED(BM_PropertyWriteBinder);
+PAIRED(BM_PropertyWriteRaw);
+PAIRED(BM_CallScriptLuaRef);
+PAIRED(BM_CallScriptRaw);
+#undef PAIRED
+BENCHMARK(BM_Housekeeping)
+    ->Args({10000, 10000})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -273,5 +281,6 @@ int main(int argc, char** argv) {
           {"BM_PropertyReadBinder", "BM_PropertyReadRaw", "property read vs raw __index", 1.5},
           {"BM_PropertyWriteBinder", "BM_PropertyWriteRaw", "property write vs raw __newindex", 1.5},
           {"BM_CallScriptLuaRef", "BM_CallScriptRaw", "C++ -> Lua call (2 numbers) via LuaRef vs raw lua_pcall", 0},
+          {"BM_Housekeeping/10000/10000", "BM_Housekeeping/10000/0", "housekeeping (us): 10,000 dropped vs none, 10,000 live", 0},
       });
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,18 @@ struct Ratio {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Keeps, per benchmark, the median of its repetitions when there are several, else its one run
+  // (in the run's time unit: ns unless the benchmark says otherwise).
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        ns_[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the run's time unit (ns by default)
+      // The name without the repetition count: "BM_X" or "BM_X/10000/0".
+      const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        ns_[name] = r.GetAdjustedRealTime();
+        medians_.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_.count(name)) {
+        ns_[name] = r.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -33,6 +42,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> ns_;
+  std::set<std::string> medians_;
 };
 
 inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
@@ -40,7 +50,7 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-58s %10s %10s %8s %8s\n", "ratio (subject / peer, time per iteration)", "subject", "peer", "ratio", "target");
+  std::printf("\n%-58s %10s %10s %8s %8s\n", "ratio (subject / peer, median time per iteration)", "subject", "peer", "ratio", "target");
   for (const auto& r : ratios) {
     const double s = reporter.Time(r.subject), p = reporter.Time(r.peer);
     if (s < 0 || p <= 0) continue;  // filtered out

@@ -197,6 +197,33 @@ bool LuaRef::Push(lua_State* L) const {
   return true;
 }
 
+eng::ValueArray LuaRef::InvokeArgs(const eng::ValueArray& args, bool raise) const {
+  auto fail = [&](const std::string& message, const std::string& traceback) {
+    if (raise) throw ScriptError(message, traceback);
+    detail::LogCallFailure(*this, nullptr, message, traceback);
+    return eng::ValueArray{};
+  };
+  lua_State* L = state();
+  if (!L) return fail("the script state is gone or is used off its thread", "");
+  const int base = lua_gettop(L);
+  detail::TopRestorer restore{L, base};
+  if (!lua_checkstack(L, static_cast<int>(std::min<size_t>(args.size(), 1000000)) + 2))
+    return fail("too many arguments", "");
+  lua_pushcfunction(L, TracebackHandler);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  for (const auto& v : args) Stack<eng::Value>::Push(L, v);
+  if (lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, base + 1) != LUA_OK) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, -1, &n);
+    std::string message, traceback;
+    SplitTraceback(s ? std::string(s, n) : std::string("(error object is not a string)"), message, traceback);
+    return fail(message, traceback);
+  }
+  eng::ValueArray out;
+  for (int i = base + 2, top = lua_gettop(L); i <= top; ++i) out.push_back(Stack<eng::Value>::Get(L, i));
+  return out;
+}
+
 // ---- metamethods ----
 
 namespace {

@@ -225,6 +225,10 @@ class LuaRef final : public eng::ScriptRef {
   R Call(A&&... args) const;
   template <class R = void, class... A>
   R TryCall(A&&... args) const;
+  // Calls with the elements of `args` as the arguments (an empty array: no arguments) and
+  // returns every result. CallArgs logs a failure and returns an empty array; TryCallArgs throws.
+  eng::ValueArray CallArgs(const eng::ValueArray& args) const { return InvokeArgs(args, false); }
+  eng::ValueArray TryCallArgs(const eng::ValueArray& args) const { return InvokeArgs(args, true); }
   // For a table: calls table[name](table, args...). A missing function is the script error
   // "no such function <name>".
   template <class R = void, class... A>
@@ -242,6 +246,7 @@ class LuaRef final : public eng::ScriptRef {
  private:
   template <class R, class... A>
   R Invoke(bool raise, const char* method, A&&... args) const;
+  eng::ValueArray InvokeArgs(const eng::ValueArray& args, bool raise) const;
 
   std::shared_ptr<detail::RefQueue> queue_;
   int ref_;

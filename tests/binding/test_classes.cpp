@@ -55,7 +55,7 @@ int PointSum(Point p) { return p.x + p.y; }
 Counter gGlobalCounter{3};
 Counter* GlobalCounter() { return &gGlobalCounter; }
 
-class ClassTest : public BinderTest {
+class BindClassTest : public BinderTest {
  protected:
   void SetUp() override {
     binder.Class<Counter>("Counter")
@@ -89,7 +89,7 @@ class ClassTest : public BinderTest {
   }
 };
 
-TEST_F(ClassTest, MethodsPropertiesAndConstructors) {
+TEST_F(BindClassTest, MethodsPropertiesAndConstructors) {
   auto r = Run(R"(
     local c = Counter.New(2)
     local d = Counter(1, 'named')
@@ -109,7 +109,7 @@ TEST_F(ClassTest, MethodsPropertiesAndConstructors) {
   EXPECT_EQ(r[6].AsInt(), 10);
 }
 
-TEST_F(ClassTest, PropertyErrors) {
+TEST_F(BindClassTest, PropertyErrors) {
   EXPECT_NE(RunError("Counter.New().id = 1").find("property 'Counter.id' is read-only"), std::string::npos);
   EXPECT_NE(RunError("Counter.New().nothing = 1").find("Counter has no property 'nothing'"), std::string::npos);
   EXPECT_NE(RunError("Counter.New().value = 'x'").find("Counter.value: number expected, got string"),
@@ -117,7 +117,7 @@ TEST_F(ClassTest, PropertyErrors) {
   EXPECT_TRUE(Eval("Counter.New().nothing == nil").AsBool());  // unknown reads are nil
 }
 
-TEST_F(ClassTest, OverloadDispatchByCountAndType) {
+TEST_F(BindClassTest, OverloadDispatchByCountAndType) {
   struct Case {
     const char* args;
     const char* picked;
@@ -138,7 +138,7 @@ TEST_F(ClassTest, OverloadDispatchByCountAndType) {
   EXPECT_NE(RunError("Counter.New('x', 'y', 'z', 'w')").find("no overload takes"), std::string::npos);
 }
 
-TEST_F(ClassTest, StaticsAndStaticProperties) {
+TEST_F(BindClassTest, StaticsAndStaticProperties) {
   auto r = Run(R"(
     Counter.Total = 41
     Counter.Total = Counter.Total + 1
@@ -155,7 +155,7 @@ TEST_F(ClassTest, StaticsAndStaticProperties) {
   EXPECT_NE(RunError("Points()").find("Points"), std::string::npos);  // a module cannot be called
 }
 
-TEST_F(ClassTest, InheritanceReachesBaseMembers) {
+TEST_F(BindClassTest, InheritanceReachesBaseMembers) {
   auto r = Run(R"(
     local s = Special.New(10)
     s:Add(1)
@@ -184,7 +184,7 @@ TEST_F(ClassTest, InheritanceReachesBaseMembers) {
   EXPECT_EQ(Eval("Special.New(1):Describe()").AsText(), "own");
 }
 
-TEST_F(ClassTest, SharedObjectsKeepIdentityAndOwnership) {
+TEST_F(BindClassTest, SharedObjectsKeepIdentityAndOwnership) {
   auto c = std::make_shared<Counter>(1);
   binder.SetGlobal("a", c);
   binder.SetGlobal("b", c);
@@ -199,7 +199,7 @@ TEST_F(ClassTest, SharedObjectsKeepIdentityAndOwnership) {
   EXPECT_EQ(c.use_count(), 1);  // the userdata was collected and let go
 }
 
-TEST_F(ClassTest, BorrowedPointersAndValueTypes) {
+TEST_F(BindClassTest, BorrowedPointersAndValueTypes) {
   EXPECT_TRUE(Eval("rawequal(Counter.Global(), Counter.Global())").AsBool());
   Run("Counter.Global():Add(4)");
   EXPECT_EQ(gGlobalCounter.value, 7);
@@ -221,7 +221,7 @@ TEST_F(ClassTest, BorrowedPointersAndValueTypes) {
   EXPECT_FALSE(r[4].AsBool());
 }
 
-TEST_F(ClassTest, RuntimeCallablesAndRawFunctions) {
+TEST_F(BindClassTest, RuntimeCallablesAndRawFunctions) {
   int calls = 0;
   binder.Module("Rt")
       .Function("Count", [&calls](int n) { return calls += n; })
@@ -238,7 +238,7 @@ TEST_F(ClassTest, RuntimeCallablesAndRawFunctions) {
   EXPECT_NE(RunError("Rt.Count('x')").find("bad argument #1 to 'Rt.Count'"), std::string::npos);
 }
 
-TEST_F(ClassTest, RegistrationMistakesAreReported) {
+TEST_F(BindClassTest, RegistrationMistakesAreReported) {
   EXPECT_THROW(binder.Class<Counter>("Other"), std::logic_error);
   EXPECT_THROW(binder.Class<Point>("Counter"), std::logic_error);
   EXPECT_THROW(binder.Module("Counter"), std::logic_error);
@@ -246,7 +246,7 @@ TEST_F(ClassTest, RegistrationMistakesAreReported) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
-TEST_F(ClassTest, NestedNames) {
+TEST_F(BindClassTest, NestedNames) {
   binder.Module("Game.Util").Function<[](int a) { return a * 2; }>("Double");
   EXPECT_EQ(Eval("Game.Util.Double(4)").AsInt(), 8);
 }

@@ -37,7 +37,7 @@ std::optional<int> EchoOpt(std::optional<int> v) { return v; }
 std::tuple<int, std::string, bool> Triple() { return {7, "seven", true}; }
 bool EchoBool(bool b) { return b; }
 
-class ConversionTest : public BinderTest {
+class BindConversionTest : public BinderTest {
  protected:
   void SetUp() override {
     binder.Module("Probe")
@@ -63,7 +63,7 @@ class ConversionTest : public BinderTest {
   }
 };
 
-TEST_F(ConversionTest, LuaValuesBecomeTheRightValueKinds) {
+TEST_F(BindConversionTest, LuaValuesBecomeTheRightValueKinds) {
   struct Case {
     const char* lua;
     const char* kind;
@@ -94,7 +94,7 @@ TEST_F(ConversionTest, LuaValuesBecomeTheRightValueKinds) {
   }
 }
 
-TEST_F(ConversionTest, NumbersKeepIntegerAndFloatBothWays) {
+TEST_F(BindConversionTest, NumbersKeepIntegerAndFloatBothWays) {
   struct Case {
     const char* lua;
     const char* mathType;
@@ -118,7 +118,7 @@ TEST_F(ConversionTest, NumbersKeepIntegerAndFloatBothWays) {
   EXPECT_EQ(Eval("i64").AsInt(), int64_t{1} << 40);
 }
 
-TEST_F(ConversionTest, BadNumbersAreArgumentErrors) {
+TEST_F(BindConversionTest, BadNumbersAreArgumentErrors) {
   struct Case {
     const char* call;
     const char* error;
@@ -141,7 +141,7 @@ TEST_F(ConversionTest, BadNumbersAreArgumentErrors) {
   EXPECT_EQ(Eval("Probe.EchoInt('12')").AsInt(), 12);  // Lua's own string-to-number rule
 }
 
-TEST_F(ConversionTest, TextsAreBytesWithEmbeddedZeros) {
+TEST_F(BindConversionTest, TextsAreBytesWithEmbeddedZeros) {
   // A long string with zeros, built in Lua, reaches C++ whole and comes back equal.
   EXPECT_EQ(Eval("Probe.StrLen(('a\\0b\\255'):rep(250000))").AsInt(), 1000000);
   EXPECT_TRUE(Run("local s = ('\\0x\\0'):rep(100000) return Probe.EchoString(s) == s").at(0).AsBool());
@@ -158,7 +158,7 @@ TEST_F(ConversionTest, TextsAreBytesWithEmbeddedZeros) {
   EXPECT_EQ(Eval("Probe.Kind(raw)").AsText(), "Text");  // bytes come back as text
 }
 
-TEST_F(ConversionTest, NestedArraysRoundTrip) {
+TEST_F(BindConversionTest, NestedArraysRoundTrip) {
   auto r = Run(R"(
     local v = Probe.EchoNested({{1, 2, 3}, {}, {4}})
     return #v, #v[1], v[1][3], #v[2], v[3][1]
@@ -183,7 +183,7 @@ TEST_F(ConversionTest, NestedArraysRoundTrip) {
   EXPECT_NE(RunError("Probe.EchoNested(5)").find("table expected, got number"), std::string::npos);
 }
 
-TEST_F(ConversionTest, ValueKindsPushedFromCpp) {
+TEST_F(BindConversionTest, ValueKindsPushedFromCpp) {
   auto thing = std::make_shared<Thing>();
   thing->SetName("t1");
   eng::ValueArray arr{eng::Value(), eng::Value(true), eng::Value(int32_t{7}), eng::Value(int64_t{-8}),
@@ -221,7 +221,7 @@ TEST_F(ConversionTest, ValueKindsPushedFromCpp) {
   EXPECT_TRUE(Eval("again == again2 and getmetatable(again).__name == 'mine'").AsBool());
 }
 
-TEST_F(ConversionTest, ValueTypesAreSmallTables) {
+TEST_F(BindConversionTest, ValueTypesAreSmallTables) {
   auto r = Run(R"(
     local v = Probe.EchoVec3({x = 1, y = 2.5})
     local c = Probe.EchoColor({r = 0.5})
@@ -240,7 +240,7 @@ TEST_F(ConversionTest, ValueTypesAreSmallTables) {
   EXPECT_NE(RunError("Probe.EchoVec3(3)").find("Vector3 expected, got number"), std::string::npos);
 }
 
-TEST_F(ConversionTest, MapsOptionalsTuplesAndBools) {
+TEST_F(BindConversionTest, MapsOptionalsTuplesAndBools) {
   EXPECT_TRUE(Eval("(function() local m = Probe.EchoMap({a = 1, b = 2}) return m.a == 1 and m.b == 2 end)()").AsBool());
   EXPECT_NE(RunError("Probe.EchoMap({a = 'x'})").find("entry: number expected, got string"), std::string::npos);
   EXPECT_TRUE(Eval("Probe.EchoOpt(nil) == nil and Probe.EchoOpt() == nil and Probe.EchoOpt(4) == 4").AsBool());
@@ -253,7 +253,7 @@ TEST_F(ConversionTest, MapsOptionalsTuplesAndBools) {
   EXPECT_TRUE(Eval("Probe.EchoBool(0) == true and Probe.EchoBool(nil) == false and Probe.EchoBool() == false").AsBool());
 }
 
-TEST_F(ConversionTest, GlobalsFromCpp) {
+TEST_F(BindConversionTest, GlobalsFromCpp) {
   binder.SetGlobal("n", 5);
   binder.SetGlobal("s", std::string("x"));
   binder.SetGlobal("list", std::vector<std::string>{"a", "b"});
@@ -265,7 +265,7 @@ TEST_F(ConversionTest, GlobalsFromCpp) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
-TEST_F(ConversionTest, PreloadedModules) {
+TEST_F(BindConversionTest, PreloadedModules) {
   binder.AddPreload("answer", [](lua_State* S) {
     lua_createtable(S, 0, 1);
     lua_pushinteger(S, 42);

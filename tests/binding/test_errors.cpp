@@ -31,7 +31,7 @@ int Divide(int a, int b) {
   return a / b;
 }
 
-class ErrorTest : public BinderTest {
+class BindErrorTest : public BinderTest {
  protected:
   void SetUp() override {
     binder.Module("Err")
@@ -44,7 +44,7 @@ class ErrorTest : public BinderTest {
   }
 };
 
-TEST_F(ErrorTest, ExceptionBecomesLuaErrorWithNameAndTraceback) {
+TEST_F(BindErrorTest, ExceptionBecomesLuaErrorWithNameAndTraceback) {
   const std::string err = RunError("local function deep() Err.Fail('x') end\nlocal function outer() deep() end\nouter()");
   EXPECT_NE(err.find("[string \"test\"]:1: Err.Fail: boom: x"), std::string::npos) << err;
   EXPECT_NE(err.find("stack traceback:"), std::string::npos) << err;
@@ -54,7 +54,7 @@ TEST_F(ErrorTest, ExceptionBecomesLuaErrorWithNameAndTraceback) {
   EXPECT_EQ(err.find("stack traceback:"), err.rfind("stack traceback:")) << err;
 }
 
-TEST_F(ErrorTest, ScriptsCatchBoundErrorsWithPcall) {
+TEST_F(BindErrorTest, ScriptsCatchBoundErrorsWithPcall) {
   auto r = Run(R"(
     local ok, e = pcall(Err.Divide, 1, 0)
     local ok2, v = pcall(Err.Divide, 9, 3)
@@ -70,7 +70,7 @@ TEST_F(ErrorTest, ScriptsCatchBoundErrorsWithPcall) {
   EXPECT_NE(r[5].AsText().find("Err.Odd: unknown C++ exception"), std::string::npos);
 }
 
-TEST_F(ErrorTest, NothingLeaksWhenConversionsOrCallsThrow) {
+TEST_F(BindErrorTest, NothingLeaksWhenConversionsOrCallsThrow) {
   // Converted arguments (strings, vectors, a local with a destructor) are destroyed before the
   // Lua error is raised. Under ASan, LeakSanitizer would report anything lost here.
   Run(R"(
@@ -93,7 +93,7 @@ TEST_F(ErrorTest, NothingLeaksWhenConversionsOrCallsThrow) {
   EXPECT_NE(RunError("Err.Long()").find("Err.Long: mmmm"), std::string::npos);
 }
 
-TEST_F(ErrorTest, ErrorsInsideCoroutinesStayThere) {
+TEST_F(BindErrorTest, ErrorsInsideCoroutinesStayThere) {
   auto r = Run(R"(
     local co = coroutine.create(function() Err.Fail('co') end)
     local ok, e = coroutine.resume(co)
@@ -105,7 +105,7 @@ TEST_F(ErrorTest, ErrorsInsideCoroutinesStayThere) {
   EXPECT_EQ(r[2].AsText(), "dead");
 }
 
-TEST_F(ErrorTest, StackCheckReportsImbalance) {
+TEST_F(BindErrorTest, StackCheckReportsImbalance) {
 #ifdef NDEBUG
   GTEST_SKIP() << "stack checks are debug-only";
 #else

@@ -19,7 +19,7 @@ struct HiddenMover : Mover {
   std::string_view TypeName() const override { return "HiddenMover"; }
 };
 
-class ObjectTest : public BinderTest {
+class BindObjectTest : public BinderTest {
  protected:
   eng::Engine engine;
 
@@ -39,7 +39,7 @@ class ObjectTest : public BinderTest {
   }
 };
 
-TEST_F(ObjectTest, PushedAsTheMostDerivedBoundClass) {
+TEST_F(BindObjectTest, PushedAsTheMostDerivedBoundClass) {
   auto go = eng::GameObject::Create("hero");
   std::shared_ptr<eng::Component> mover = go->AddComponent<Mover>();
   std::shared_ptr<eng::Component> hidden = go->AddComponent<HiddenMover>();
@@ -60,7 +60,7 @@ TEST_F(ObjectTest, PushedAsTheMostDerivedBoundClass) {
   EXPECT_EQ(r[7].AsText(), "hero");
 }
 
-TEST_F(ObjectTest, OneUserdataPerObject) {
+TEST_F(BindObjectTest, OneUserdataPerObject) {
   auto go = eng::GameObject::Create("one");
   binder.SetGlobal("a", go);
   binder.SetGlobal("b", std::static_pointer_cast<eng::Object>(go));
@@ -74,7 +74,7 @@ TEST_F(ObjectTest, OneUserdataPerObject) {
   EXPECT_EQ(Eval("c.name").AsText(), "one");
 }
 
-TEST_F(ObjectTest, DestroyedObjectsReadAsNull) {
+TEST_F(BindObjectTest, DestroyedObjectsReadAsNull) {
   auto go = eng::GameObject::Create("doomed");
   auto mover = go->AddComponent<Mover>();
   binder.SetGlobal("go", go);
@@ -98,7 +98,7 @@ TEST_F(ObjectTest, DestroyedObjectsReadAsNull) {
   EXPECT_TRUE(Eval("rawequal(go, again)").AsBool());
 }
 
-TEST_F(ObjectTest, ObjectsCreatedByScripts) {
+TEST_F(BindObjectTest, ObjectsCreatedByScripts) {
   auto r = Run(R"(
     local g = GameObject.New('made')
     g:SetActive(false)
@@ -111,7 +111,7 @@ TEST_F(ObjectTest, ObjectsCreatedByScripts) {
   EXPECT_EQ(found, nullptr);  // inactive objects are not found
 }
 
-TEST_F(ObjectTest, WrongObjectTypeIsAnArgumentError) {
+TEST_F(BindObjectTest, WrongObjectTypeIsAnArgumentError) {
   auto go = eng::GameObject::Create("x");
   binder.SetGlobal("go", go);
   binder.SetGlobal("t", go->transformPtr());

@@ -26,7 +26,7 @@ struct Owner {
   std::function<int(int)> First() const { return handlers.empty() ? nullptr : handlers[0]; }
 };
 
-class RefTest : public BinderTest {
+class BindRefTest : public BinderTest {
  protected:
   void SetUp() override {
     binder.Class<Owner>("Owner")
@@ -40,7 +40,7 @@ class RefTest : public BinderTest {
   }
 };
 
-TEST_F(RefTest, LuaFunctionsAsStdFunction) {
+TEST_F(BindRefTest, LuaFunctionsAsStdFunction) {
   auto owner = std::make_shared<Owner>();
   binder.SetGlobal("owner", owner);
   Run(R"(
@@ -57,7 +57,7 @@ TEST_F(RefTest, LuaFunctionsAsStdFunction) {
             std::string::npos);
 }
 
-TEST_F(RefTest, CallbackErrorsAreLoggedWithTracebackNotPropagated) {
+TEST_F(BindRefTest, CallbackErrorsAreLoggedWithTracebackNotPropagated) {
   LogCapture log;
   auto owner = std::make_shared<Owner>();
   binder.SetGlobal("owner", owner);
@@ -75,7 +75,7 @@ TEST_F(RefTest, CallbackErrorsAreLoggedWithTracebackNotPropagated) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
-TEST_F(RefTest, TryCallThrowsScriptErrorWithParts) {
+TEST_F(BindRefTest, TryCallThrowsScriptErrorWithParts) {
   auto f = binder.RunOrThrow("return function(a, b) if b == 0 then error('zero') end return a // b, a % b end");
   auto ref = std::dynamic_pointer_cast<lua::LuaRef>(f.at(0).AsScript());
   ASSERT_TRUE(ref);
@@ -92,7 +92,27 @@ TEST_F(RefTest, TryCallThrowsScriptErrorWithParts) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
-TEST_F(RefTest, TablesAsDelegates) {
+TEST_F(BindRefTest, CallWithAnArrayUnpacked) {
+  auto f = binder.RunOrThrow("return function(...) return select('#', ...), ... end").at(0).AsScript();
+  auto ref = std::dynamic_pointer_cast<lua::LuaRef>(f);
+  auto out = ref->TryCallArgs({eng::Value(int32_t{10}), eng::Value("x"), eng::Value(), eng::Value(2.5)});
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[0].AsInt(), 4);
+  EXPECT_EQ(out[1].AsInt(), 10);
+  EXPECT_EQ(out[2].AsText(), "x");
+  EXPECT_TRUE(out[3].IsNone());
+  EXPECT_EQ(out[4].AsDouble(), 2.5);
+  EXPECT_EQ(ref->TryCallArgs({}).at(0).AsInt(), 0);
+  auto bad = std::dynamic_pointer_cast<lua::LuaRef>(binder.RunOrThrow("return function(a) error(a) end").at(0).AsScript());
+  EXPECT_THROW(bad->TryCallArgs({eng::Value("nope")}), lua::ScriptError);
+  LogCapture log;
+  EXPECT_TRUE(bad->CallArgs({eng::Value("logged")}).empty());
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_NE(log.errors()[0].find("logged"), std::string::npos);
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(BindRefTest, TablesAsDelegates) {
   auto owner = std::make_shared<Owner>();
   binder.SetGlobal("owner", owner);
   Run(R"(
@@ -125,7 +145,7 @@ TEST_F(RefTest, TablesAsDelegates) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
-TEST_F(RefTest, RefsAreReleasedByHousekeepingWhenTheOwnerDies) {
+TEST_F(BindRefTest, RefsAreReleasedByHousekeepingWhenTheOwnerDies) {
   const int registryBefore = CountRegistryRefs();
   auto owner = std::make_shared<Owner>();
   binder.SetGlobal("owner", owner);
@@ -142,7 +162,7 @@ TEST_F(RefTest, RefsAreReleasedByHousekeepingWhenTheOwnerDies) {
   EXPECT_EQ(binder.Housekeeping(), 0u);
 }
 
-TEST_F(RefTest, RefsDroppedOnOtherThreadsAreQueued) {
+TEST_F(BindRefTest, RefsDroppedOnOtherThreadsAreQueued) {
   std::vector<std::shared_ptr<lua::LuaRef>> refs;
   Run("funcs = {} for i = 1, 200 do funcs[i] = function() return i end end");
   lua_getglobal(L, "funcs");
@@ -171,7 +191,7 @@ TEST_F(RefTest, RefsDroppedOnOtherThreadsAreQueued) {
   EXPECT_EQ(binder.LiveRefCount(), 0);
 }
 
-TEST_F(RefTest, RefsOutlivingTheBinderAreHarmless) {
+TEST_F(BindRefTest, RefsOutlivingTheBinderAreHarmless) {
   std::shared_ptr<lua::LuaRef> kept;
   {
     lua::Binder other;
@@ -186,7 +206,7 @@ TEST_F(RefTest, RefsOutlivingTheBinderAreHarmless) {
   kept.reset();  // the queue is closed: nothing to do
 }
 
-TEST_F(RefTest, RefFromAnotherStateDoesNotPush) {
+TEST_F(BindRefTest, RefFromAnotherStateDoesNotPush) {
   lua::Binder other;
   other.Run("function f() end", "x");
   auto foreign = other.GlobalRef("f");
