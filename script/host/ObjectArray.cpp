@@ -18,7 +18,13 @@ int ArrayIndex(lua_State* L) {
       lua_pushnil(L);
       return 1;
     }
-    lua::Push(L, a->items()[static_cast<size_t>(i)]);
+    bool pushed = false;
+    try {
+      lua::Push(L, a->items()[static_cast<size_t>(i)]);
+      pushed = true;
+    } catch (...) {
+    }
+    if (!pushed) lua_pushnil(L);
     return 1;
   }
   lua_pushvalue(L, lua_upvalueindex(1));

@@ -1,0 +1,37 @@
+// GameManager for scripts: GameManager.Instance, the hub object and the landed managers, the
+// start-up steps, and the fields the module loader and the scripts use.
+#include "app/GameManager.h"
+
+#include "app/PemvoSDKComponent.h"
+#include "net/NetComponent.h"
+#include "script/binding/binder.h"
+#include "script/host/LuaManager.h"
+#include "script/host/ShellBindings.h"
+
+namespace shell_lua {
+
+void OpenGameManager(lua::Binder& binder) {
+  using app::GameManager;
+  binder.Class<app::PemvoSDKComponent>("PemvoSDKComponent")
+      .Base<eng::Behaviour>()
+      .Method<[](app::PemvoSDKComponent& c, std::function<void()> action) { c.RunInMainThread(std::move(action)); }>(
+          "RunInMainThread");
+
+  binder.Class<GameManager>("GameManager")
+      .StaticProperty<[] { return GameManager::Instance(); }>("Instance")
+      .Constant("gameMarName", std::string(GameManager::gameMarName))
+      .Method<&GameManager::Init>("Init")
+      .Method<[](GameManager& g, std::optional<std::function<void()>> done) {
+        g.InitPemvoSDK(done ? std::move(*done) : GameManager::OnInitComplete());
+      }>("InitPemvoSDK")
+      .Method<&GameManager::StartGame>("StartGame")
+      .Property<[](GameManager& g) { return g.gameManager(); }>("gameManager")
+      .Property<[](GameManager& g) { return g.luaMar(); }>("luaMar")
+      .Property<[](GameManager& g) { return g.netCompt(); }>("netCompt")
+      .Property<[](GameManager& g) { return g.sdkCompt(); }>("sdkCompt")
+      .Property<&GameManager::MInitLuaTable>("MInitLuaTable")
+      .Property<&GameManager::MInitGcAction>("MInitGcAction")
+      .Property<&GameManager::sHasInit>("sHasInit");
+}
+
+}  // namespace shell_lua

@@ -1,0 +1,50 @@
+// The list of the shell's binding modules, in registration order.
+#include "script/host/ShellBindings.h"
+
+#include <exception>
+#include <string>
+
+#include "engine/log.h"
+#include "script/binding/binder.h"
+#include "script/binding/lua_engine.h"
+
+namespace shell_lua {
+
+const std::vector<BindingModule>& ShellBindingModules() {
+  static const std::vector<BindingModule> modules = {
+      {"engine extras", &OpenEngineExtras},
+      {"LuaManager", &OpenLuaManager},
+      {"LuaFileManager", &OpenLuaFileManager},
+      {"LuaComponent", &OpenLuaComponent},
+      {"ResouseManager", &OpenResouseManager},
+      {"GameEvent", &OpenGameEvent},
+      {"AppConfig", &OpenAppConfig},
+      {"GameConfig", &OpenGameConfig},
+      {"Util", &OpenUtil},
+      {"GameHelpUtil", &OpenGameHelpUtil},
+      {"NetTcpClient", &OpenNetTcpClient},
+      {"SimpleClient", &OpenSimpleClient},
+      {"NetWorkManager", &OpenNetWorkManager},
+      {"NetComponent", &OpenNetComponent},
+      {"GameManager", &OpenGameManager},
+  };
+  return modules;
+}
+
+}  // namespace shell_lua
+
+void RegisterShellBindings(lua_State* L) {
+  lua::Binder* binder = lua::Binder::From(L);
+  if (!binder) {
+    eng::Log::Error("RegisterShellBindings: the Lua state has no binder");
+    return;
+  }
+  lua::OpenEngine(*binder);
+  for (const auto& m : shell_lua::ShellBindingModules()) {
+    try {
+      m.open(*binder);
+    } catch (const std::exception& e) {
+      eng::Log::Error(std::string("RegisterShellBindings: ") + m.name + " failed: " + e.what());
+    }
+  }
+}
