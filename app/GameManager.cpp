@@ -9,6 +9,8 @@
 
 namespace app {
 
+GameManager::ScriptHostHooks GameManager::scriptHostHooks;
+
 GameManager::GameManager() { InitManager(gameMarName, _gameMar); }
 
 // The hub object belongs to the scene for the whole process; the hub never destroys it.
@@ -28,7 +30,7 @@ void GameManager::Init() {
   // The core managers in their fixed order; each runs its own creation steps as it is added.
   // Slots of managers whose subsystems have not landed yet:
   // _uiMar = AddOnecComponent<ui::CSUIManager>();               // UI manager (ui/)
-  // _luaMar = AddOnecComponent<script::LuaManager>();           // script host (script/)
+  if (scriptHostHooks.attach) _luaMar = scriptHostHooks.attach(*this);  // script host (script/)
   // _resMar = AddOnecComponent<content::ResUpdateManager>();    // resource update flow (content/)
   // _bookMar = AddOnecComponent<content::BookUpdateManager>();  // book catalogue loader (content/)
   _netCompt = AddOnecComponent<net::NetComponent>();            // network component (net/)
@@ -70,9 +72,9 @@ void GameManager::InitPemvoSDK(OnInitComplete initDelegate) {
 
 void GameManager::StartGame() {
   net::NetWorkManager::Instance()->OnStart();  // network manager (net/)
-  // Slot of the script host (script/), the first call into the scripts:
-  // luaMar()->InitLuaEnv();
-  eng::Log::Warning("GameManager.StartGame: no script host is built in yet");
+  // The script host (script/), the first call into the scripts: luaMar.InitLuaEnv().
+  if (scriptHostHooks.start) scriptHostHooks.start(*this);
+  else eng::Log::Warning("GameManager.StartGame: no script host is built in yet");
 }
 
 }  // namespace app

@@ -80,12 +80,24 @@ class GameManager : public Singleton<GameManager> {
   bool sHasInit = false;                          // the publisher SDK start has completed
   OnInitComplete sInitDelegate;                   // the pending SDK completion callback
 
+  // The script host sits above app/, so the top layer (the player, luarun) installs how the hub
+  // attaches it and starts it. Without hooks Init attaches no LuaManager and StartGame only logs.
+  struct ScriptHostHooks {
+    // Adds the LuaManager to the hub object (AddOnecComponent); the result goes to luaMar.
+    std::shared_ptr<script::LuaManager> (*attach)(GameManager& hub) = nullptr;
+    // Starts the script environment of luaMar (InitLuaEnv).
+    void (*start)(GameManager& hub) = nullptr;
+  };
+  static void SetScriptHostHooks(ScriptHostHooks hooks) { scriptHostHooks = hooks; }
+  static bool HasScriptHostHooks() { return scriptHostHooks.attach && scriptHostHooks.start; }
+
   // Drops the instance, so the next Instance() builds a fresh hub (tests: one per eng::Engine).
   static void ResetForTests() { DestroyInstance(); }
 
  private:
   friend class Singleton<GameManager>;
   GameManager();
+  static ScriptHostHooks scriptHostHooks;
 
   std::shared_ptr<eng::GameObject> _gameMar;
   std::shared_ptr<content::ResUpdateManager> _resMar;

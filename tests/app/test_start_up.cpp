@@ -19,6 +19,8 @@
 #include "engine/engine.h"
 #include "engine/scene_document.h"
 #include "log_capture.h"
+#include "net/NetComponent.h"
+#include "net/NetWorkManager.h"
 
 namespace {
 
@@ -233,6 +235,49 @@ TEST_F(Hub, SdkComponentRunsOneQueuedActionPerFrame) {
   Frame();
   Frame();
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
+// The script host is installed from above: Init attaches it before the network component (its
+// place in the fixed order), StartGame starts it after the network manager.
+struct HookCalls {
+  static inline std::vector<std::string> calls;
+};
+
+TEST_F(Hub, ScriptHostHooksRunInTheStartUpOrder) {
+  HookCalls::calls.clear();
+  GameManager::SetScriptHostHooks(
+      {[](GameManager& hub) -> std::shared_ptr<script::LuaManager> {
+         const bool netFirst = hub.gameManager() && hub.gameManager()->GetComponent<net::NetComponent>();
+         HookCalls::calls.push_back(netFirst ? "attach after NetComponent" : "attach");
+         return nullptr;
+       },
+       [](GameManager&) {
+         HookCalls::calls.push_back(net::NetWorkManager::Instance()->currentClient() ? "start after OnStart"
+                                                                                      : "start");
+       }});
+  struct Uninstall {
+    ~Uninstall() { GameManager::SetScriptHostHooks({}); }
+  } uninstall;
+  EXPECT_TRUE(GameManager::HasScriptHostHooks());
+
+  auto* gm = GameManager::Instance();
+  gm->Init();
+  EXPECT_EQ(HookCalls::calls, std::vector<std::string>{"attach"});
+  EXPECT_NE(gm->netCompt(), nullptr);
+  gm->StartGame();
+  EXPECT_EQ(HookCalls::calls, (std::vector<std::string>{"attach", "start after OnStart"}));
+  EXPECT_EQ(log.Count("GameManager.StartGame: no script host is built in yet"), 0);
+  net::NetWorkManager::ResetForTests();
+}
+
+TEST_F(Hub, WithoutScriptHostStartGameOnlyLogs) {
+  ASSERT_FALSE(GameManager::HasScriptHostHooks());
+  auto* gm = GameManager::Instance();
+  gm->Init();
+  EXPECT_EQ(gm->luaMar(), nullptr);
+  gm->StartGame();
+  EXPECT_EQ(log.Count("GameManager.StartGame: no script host is built in yet"), 1);
+  net::NetWorkManager::ResetForTests();
 }
 
 TEST(HubWithoutEngine, ConstructionFailsAndCanBeRetried) {

@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/scene_document.h"
 #include "engine/settings_store.h"
+#include "script/host/ShellScriptHost.h"
 
 namespace player {
 namespace fs = std::filesystem;
@@ -44,24 +45,20 @@ class LogPrinter {
   int id_ = 0;
 };
 
-}  // namespace
-
-int RunStartScene(const PlayerOptions& o) {
-  LogPrinter printer(o.quiet);
-  if (!o.logFile.empty()) eng::Log::OpenFileSink(o.logFile);
-
+// The application values a phone would give; false (with a message) when they cannot be set.
+bool SetUpApplication(const PlayerOptions& o, fs::path& content) {
   const auto platform = ParsePlatform(o.platform);
   if (!platform) {
     std::fprintf(stderr, "player: unknown platform '%s'\n", o.platform.c_str());
-    return 2;
+    return false;
   }
   std::error_code ec;
-  const fs::path content = fs::absolute(o.content, ec);
+  content = fs::absolute(o.content, ec);
   const fs::path data = fs::absolute(o.data.empty() ? fs::path("build/player-data") : fs::path(o.data), ec);
   fs::create_directories(data, ec);
   if (ec) {
     std::fprintf(stderr, "player: cannot create the data folder %s: %s\n", data.c_str(), ec.message().c_str());
-    return 2;
+    return false;
   }
 
   eng::Application::SetPlatform(*platform);
@@ -69,6 +66,17 @@ int RunStartScene(const PlayerOptions& o) {
   eng::Application::SetDataPath(content.string());
   eng::Application::SetPersistentDataPath(data.string());
   eng::PlayerPrefs::SetStorePath((data / "prefs.sqlite").string());
+  return true;
+}
+
+}  // namespace
+
+int RunStartScene(const PlayerOptions& o) {
+  LogPrinter printer(o.quiet);
+  if (!o.logFile.empty()) eng::Log::OpenFileSink(o.logFile);
+  fs::path content;
+  if (!SetUpApplication(o, content)) return 2;
+  shell_lua::InstallScriptHost();
 
   int exitCode = 0;
   {
@@ -104,6 +112,27 @@ int RunStartScene(const PlayerOptions& o) {
   eng::PlayerPrefs::Close();
   if (!o.logFile.empty()) eng::Log::CloseFileSink();
   return exitCode;
+}
+
+int RunScript(const PlayerOptions& o, const std::vector<std::string>& args) {
+  int status = 2;
+  {
+    LogPrinter printer(o.quiet);
+    if (!o.logFile.empty()) eng::Log::OpenFileSink(o.logFile);
+    fs::path content;
+    if (SetUpApplication(o, content)) {
+      std::vector<std::string> command;
+      if (o.timeLimit) {
+        command.push_back("--time-limit");
+        command.push_back(std::to_string(*o.timeLimit));
+      }
+      command.insert(command.end(), args.begin(), args.end());
+      status = shell_lua::RunScriptCommand(command, "player run");
+    }
+  }
+  eng::PlayerPrefs::Close();
+  if (!o.logFile.empty()) eng::Log::CloseFileSink();
+  return status;
 }
 
 }  // namespace player

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/application.h"
 #include "tools/player/PlayerOptions.h"
@@ -15,5 +16,10 @@ std::optional<eng::RuntimePlatform> ParsePlatform(const std::string& name);
 // Runs the start scene until the frame budget is spent or the app quits. Returns the exit code:
 // the app's own when it quit, 0 when the budget ran out, 2 when the start scene could not load.
 int RunStartScene(const PlayerOptions& options);
+
+// `player run [--time-limit S] FILE.lua [args...]`: runs a Lua file in the shell's environment with
+// the same application values as the start scene (see script/host/ScriptRunner.h for the Runner
+// helpers and the exit status). `args` are the words after "run".
+int RunScript(const PlayerOptions& options, const std::vector<std::string>& args);
 
 }  // namespace player

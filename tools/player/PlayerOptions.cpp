@@ -7,7 +7,9 @@ namespace player {
 
 std::string Usage() {
   return "usage: player [options]                 run the start scene\n"
-         "       player run FILE.lua [args...]     run a Lua file in the shell's environment\n"
+         "       player run [--time-limit S] FILE.lua [args...]\n"
+         "                                         run a Lua file in the shell's environment; exits\n"
+         "                                         with its status (124 when the time limit passed)\n"
          "options:\n"
          "  --content DIR    app package folder (Scenes/, Resources/, StreamingAssets/) [samples/app]\n"
          "  --scene NAME     start scene [Start]\n"
@@ -21,7 +23,8 @@ std::string Usage() {
          "  --realtime       pace frames in real time\n"
          "  --log FILE       also write the device log to FILE\n"
          "  --quiet          do not print the device log\n"
-         "  --version V      app version [1.0.0]\n";
+         "  --version V      app version [1.0.0]\n"
+         "  --time-limit S   run: real seconds the script may take [60]\n";
 }
 
 namespace {
@@ -62,7 +65,7 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       if (a == "--platform") o.platform = *v;
       if (a == "--log") o.logFile = *v;
       if (a == "--version") o.version = *v;
-    } else if (a == "--frames" || a == "--seconds" || a == "--fps") {
+    } else if (a == "--frames" || a == "--seconds" || a == "--fps" || a == "--time-limit") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
       double d = 0;
@@ -73,6 +76,7 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       if (a == "--frames") o.frames = static_cast<long long>(d);
       if (a == "--seconds") o.seconds = d;
       if (a == "--fps") o.fps = d;
+      if (a == "--time-limit") o.timeLimit = d;
     } else if (a == "--realtime") {
       o.realtime = true;
     } else if (a == "--quiet") {

@@ -19,6 +19,7 @@ struct PlayerOptions {
   double fps = 0;                       // 0: the target frame rate the app sets (60 without one)
   bool realtime = false;                // pace frames in real time instead of as fast as possible
   bool quiet = false;                   // do not print the device log
+  std::optional<double> timeLimit;      // `run`: stop the script after this many real seconds
   std::vector<std::string> positional;  // "run FILE.lua args..."
 };
 

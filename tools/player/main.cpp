@@ -1,5 +1,7 @@
 // player: the desktop host of the shell. See PlayerOptions.cpp for the command line.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tools/player/Player.h"
 #include "tools/player/PlayerOptions.h"
@@ -14,8 +16,8 @@ int main(int argc, char** argv) {
   }
   if (!options->positional.empty()) {
     if (options->positional[0] == "run") {
-      std::fprintf(stderr, "player: 'run' needs the script host, which this build does not have yet\n");
-      return 2;
+      const std::vector<std::string> args(options->positional.begin() + 1, options->positional.end());
+      return player::RunScript(*options, args);
     }
     std::fprintf(stderr, "player: unknown command '%s'\n%s", options->positional[0].c_str(), player::Usage().c_str());
     return 2;
