@@ -7,6 +7,7 @@
 #include "script/binding/binder.h"
 #include "script/host/LuaManager.h"
 #include "script/host/ShellBindings.h"
+#include "web/AsyncImageDownload.h"
 
 namespace shell_lua {
 
@@ -29,6 +30,7 @@ void OpenGameManager(lua::Binder& binder) {
       .Property<[](GameManager& g) { return g.luaMar(); }>("luaMar")
       .Property<[](GameManager& g) { return g.netCompt(); }>("netCompt")
       .Property<[](GameManager& g) { return g.sdkCompt(); }>("sdkCompt")
+      .Property<[](GameManager& g) { return g.AsyncImage(); }>("AsyncImage")
       .Property<&GameManager::MInitLuaTable>("MInitLuaTable")
       .Property<&GameManager::MInitGcAction>("MInitGcAction")
       .Property<&GameManager::sHasInit>("sHasInit");

@@ -26,6 +26,11 @@ const std::vector<BindingModule>& ShellBindingModules() {
       {"SimpleClient", &OpenSimpleClient},
       {"NetWorkManager", &OpenNetWorkManager},
       {"NetComponent", &OpenNetComponent},
+      {"WebRequestManager", &OpenWebRequestManager},
+      {"AsyncImageDownload", &OpenAsyncImageDownload},
+      {"NetHttpPost", &OpenNetHttpPost},
+      {"HttpPost", &OpenHttpPost},
+      {"YP_SMS_Verify", &OpenYP_SMS_Verify},
       {"GameManager", &OpenGameManager},
   };
   return modules;

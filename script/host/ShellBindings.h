@@ -31,6 +31,11 @@ void OpenSimpleClient(lua::Binder& binder);
 void OpenNetWorkManager(lua::Binder& binder);
 void OpenNetComponent(lua::Binder& binder);
 void OpenResouseManager(lua::Binder& binder);
+void OpenWebRequestManager(lua::Binder& binder);
+void OpenAsyncImageDownload(lua::Binder& binder);
+void OpenNetHttpPost(lua::Binder& binder);
+void OpenHttpPost(lua::Binder& binder);
+void OpenYP_SMS_Verify(lua::Binder& binder);
 
 struct BindingModule {
   const char* name;                 // what it registers, for logs
