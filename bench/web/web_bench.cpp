@@ -106,7 +106,10 @@ void BM_ManagerSequentialGets(benchmark::State& state) {
     while (done < kSequential) e.Step(1.0 / 60);
     total += std::chrono::duration<double>(Clock::now() - start).count();
     ++iterations;
-    if (failed) state.SkipWithError("a request failed");
+    if (failed) {
+      state.SkipWithError("a request failed");
+      break;
+    }
   }
   Record(state, "manager_sequential", total, iterations);
 }
@@ -135,10 +138,14 @@ void BM_ManagerParallelBigGets(benchmark::State& state) {
   int64_t iterations = 0, frames = 0;
   for (auto _ : state) {
     int done = 0, failed = 0;
+    std::string firstError;
     const auto start = Clock::now();
     for (int i = 0; i < kParallel; ++i)
       mgr->Get(w.BigUrl(i), [&](std::shared_ptr<eng::WebRequest> r) {
-        failed += r->result() != eng::WebRequestResult::Success || r->downloadedBytes() != kBigFile;
+        const bool bad = r->result() != eng::WebRequestResult::Success || r->downloadedBytes() != kBigFile;
+        if (bad && firstError.empty())
+          firstError = r->error() + " (" + std::to_string(r->downloadedBytes()) + " bytes)";
+        failed += bad;
         ++done;
       });
     while (done < kParallel) {
@@ -149,7 +156,11 @@ void BM_ManagerParallelBigGets(benchmark::State& state) {
     }
     total += std::chrono::duration<double>(Clock::now() - start).count();
     ++iterations;
-    if (failed) state.SkipWithError("a request failed");
+    if (failed) {
+      std::fprintf(stderr, "%d of %d requests failed, first: %s\n", failed, kParallel, firstError.c_str());
+      state.SkipWithError("a request failed");
+      break;
+    }
     state.PauseTiming();
     eng::WebRequest::CloseIdleConnections();  // as the curl process does when it exits
     state.ResumeTiming();
@@ -181,6 +192,7 @@ BENCHMARK(BM_CurlParallelBigGets)->Unit(benchmark::kMillisecond)->UseRealTime()-
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* b = std::getenv("WEB_BENCH_BUDGET_MS")) eng::WebRequest::SetFrameBudgetMs(std::atof(b));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TheWorld();

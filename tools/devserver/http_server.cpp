@@ -131,6 +131,28 @@ void ShutDownAcceptedSockets(uint16_t port) {
   }
 }
 
+// The httplib library listens with a backlog of 5, so a burst of connects (a client opening 100
+// connections at once) loses SYNs and waits for their 1 s, 3 s, ... retransmits. Listening again on
+// the bound socket raises the backlog (Linux updates it in place).
+void WidenListenBacklog(uint16_t port) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (...) {
+      continue;
+    }
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET) continue;
+    int listening = 0;
+    len = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+    if (ntohs(local.sin_port) == port && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) ::listen(fd, SOMAXCONN);
+  }
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, Fault>> ParseFaultSpec(std::string_view spec, std::string* error) {
@@ -607,6 +629,7 @@ bool HttpServer::Start(const Options& options) {
     return false;
   }
   m.port = static_cast<uint16_t>(port);
+  WidenListenBacklog(m.port);
   m.thread = std::thread([&s] { s.listen_after_bind(); });
   // stop() only works once the listen loop runs.
   for (int i = 0; i < 5000 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
