@@ -56,6 +56,10 @@ assert(parts.upload and parts.upload.filename == "a.bin" and parts.upload.conten
 req = await("Get 404", function(done) web:Get(base .. "/status/404", done) end)
 assert(req.isHttpError and not req.isNetworkError and req.responseCode == 404)
 
+-- No server: the finished request carries the network-error flag.
+req = await("Get refused", function(done) web:Get("http://127.0.0.1:1/refused", done) end)
+assert(req.isNetworkError and not req.isHttpError and #req.error > 0)
+
 -- GetTextAsset: the request is released right after the callback returns.
 local text
 req = await("GetTextAsset", function(done)
@@ -94,6 +98,22 @@ local cached = assert(io.open(cache .. "/pic.png", "rb"), "no cache file")
 assert(cached:read(8) == "\137PNG\r\n\26\n", "the cache file is no PNG")
 cached:close()
 assert(images:CachePath("/../escape.png") == nil)
+
+-- Audio: a 16-bit mono WAV of 2000 samples, whole and streamed.
+local samples = {}
+for i = 1, 2000 do samples[i] = string.pack("<i2", (i * 37) % 20000 - 10000) end
+local pcm = table.concat(samples)
+local wav = "RIFF" .. string.pack("<I4", 36 + #pcm) .. "WAVE" .. "fmt " ..
+    string.pack("<I4I2I2I4I4I2I2", 16, 1, 1, 8000, 16000, 2, 16) .. "data" .. string.pack("<I4", #pcm) .. pcm
+f = assert(io.open(content .. "/tone.wav", "wb"))
+f:write(wav)
+f:close()
+local clip = await("GetAudioClip", function(done) web:GetAudioClip(base .. "/tone.wav", AudioType.WAV, done) end)
+assert(clip.samples == 2000 and clip.channels == 1 and clip.frequency == 8000)
+local streamed = await("GetSteamAudioClip", function(done)
+  web:GetSteamAudioClip(base .. "/tone.wav", AudioType.WAV, done)
+end)
+assert(streamed ~= nil and streamed.frequency == 8000)
 
 -- The blocking posts: ("success", body) and ("error", ...).
 local result, body = await("NetHttpPost", function(done) NetHttpPost.HttpSend(base .. "/echo/nethttp", done) end)
