@@ -17,6 +17,7 @@ std::optional<std::string> GetString(std::string_view key) {
   if (!store->HasKey(key)) return std::nullopt;
   return store->GetString(key);
 }
+std::string GetText(std::string_view key) { return eng::PlayerPrefs::Store()->GetString(key); }
 void SetString(std::string_view key, std::string_view value) { eng::PlayerPrefs::SetString(key, value); }
 void DeleteKey(std::string_view key) { eng::PlayerPrefs::DeleteKey(key); }
 void Save() { eng::PlayerPrefs::Save(); }

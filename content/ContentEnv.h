@@ -18,6 +18,8 @@ std::string WebAddress();
 
 // The settings store: texts by key. A missing key reads as none.
 std::optional<std::string> GetString(std::string_view key);
+// The same with a missing key read as the empty text (one look-up instead of two).
+std::string GetText(std::string_view key);
 void SetString(std::string_view key, std::string_view value);
 void DeleteKey(std::string_view key);
 // Makes the writes so far durable.

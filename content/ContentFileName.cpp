@@ -8,28 +8,29 @@ void SetError(std::string* error, std::string text) {
 }  // namespace
 
 bool IsSafeBareFileName(std::string_view name, std::string* error) {
-  const std::string quoted = "\"" + std::string(name) + "\"";
+  // The message's quoted name is built only for a refusal: this runs once per manifest line.
+  const auto quoted = [name] { return "\"" + std::string(name) + "\""; };
   if (name.empty()) {
     SetError(error, "empty file name");
     return false;
   }
   if (name == "." || name == "..") {
-    SetError(error, "file name " + quoted + " names a folder");
+    SetError(error, "file name " + quoted() + " names a folder");
     return false;
   }
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\') {
-      SetError(error, "file name " + quoted + " contains a folder separator");
+      SetError(error, "file name " + quoted() + " contains a folder separator");
       return false;
     }
     if (u < 0x20 || u == 0x7f) {
-      SetError(error, "file name " + quoted + " contains a control character");
+      SetError(error, "file name " + quoted() + " contains a control character");
       return false;
     }
   }
   if (name.size() >= 2 && name[1] == ':') {
-    SetError(error, "file name " + quoted + " has a drive prefix");
+    SetError(error, "file name " + quoted() + " has a drive prefix");
     return false;
   }
   return true;
@@ -44,8 +45,9 @@ bool IsSafeManifestPath(std::string_view path, std::string* error) {
   for (;;) {
     const size_t slash = path.find('/', start);
     const std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    std::string why;
-    if (!IsSafeBareFileName(part, &why)) {
+    if (!IsSafeBareFileName(part, nullptr)) {
+      std::string why;
+      IsSafeBareFileName(part, &why);
       SetError(error, "manifest path \"" + std::string(path) + "\" is refused: " + why);
       return false;
     }

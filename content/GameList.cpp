@@ -15,31 +15,44 @@ void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
-bool ReadInt(const rapidjson::Value& obj, const char* key, int32_t& out, const std::string& where, std::string* error) {
+// Where a field was read, for error messages; the text is built only when one is given.
+struct Where {
+  const char* root;     // "gameitem", "game item", "file detail"
+  int item = -1;        // index in "gameitem" (-1: not in the list)
+  int file = -1;        // index in "file" (-1: not a file detail of an item)
+  std::string Text() const {
+    std::string s = root;
+    if (item >= 0) s += "[" + std::to_string(item) + "]";
+    if (file >= 0) s += ".file[" + std::to_string(file) + "]";
+    return s;
+  }
+};
+
+bool ReadInt(const rapidjson::Value& obj, const char* key, int32_t& out, const Where& where, std::string* error) {
   auto it = obj.FindMember(key);
   if (it == obj.MemberEnd() || it->value.IsNull()) return true;
   if (!it->value.IsInt()) {
-    SetError(error, where + ": \"" + key + "\" is not a 32-bit integer");
+    SetError(error, where.Text() + ": \"" + key + "\" is not a 32-bit integer");
     return false;
   }
   out = it->value.GetInt();
   return true;
 }
 
-bool ReadText(const rapidjson::Value& obj, const char* key, std::string& out, const std::string& where, std::string* error) {
+bool ReadText(const rapidjson::Value& obj, const char* key, std::string& out, const Where& where, std::string* error) {
   auto it = obj.FindMember(key);
   if (it == obj.MemberEnd() || it->value.IsNull()) return true;
   if (!it->value.IsString()) {
-    SetError(error, where + ": \"" + key + "\" is not a text");
+    SetError(error, where.Text() + ": \"" + key + "\" is not a text");
     return false;
   }
   out.assign(it->value.GetString(), it->value.GetStringLength());
   return true;
 }
 
-FileDetailPtr ReadDetail(const rapidjson::Value& v, const std::string& where, std::string* error) {
+FileDetailPtr ReadDetail(const rapidjson::Value& v, const Where& where, std::string* error) {
   if (!v.IsObject()) {
-    SetError(error, where + " is not an object");
+    SetError(error, where.Text() + " is not an object");
     return nullptr;
   }
   auto d = std::make_shared<FileDetail>();
@@ -47,9 +60,9 @@ FileDetailPtr ReadDetail(const rapidjson::Value& v, const std::string& where, st
   return d;
 }
 
-GameItemPtr ReadItem(const rapidjson::Value& v, const std::string& where, std::string* error) {
+GameItemPtr ReadItem(const rapidjson::Value& v, const Where& where, std::string* error) {
   if (!v.IsObject()) {
-    SetError(error, where + " is not an object");
+    SetError(error, where.Text() + " is not an object");
     return nullptr;
   }
   auto item = std::make_shared<GameItem>();
@@ -59,14 +72,17 @@ GameItemPtr ReadItem(const rapidjson::Value& v, const std::string& where, std::s
   auto it = v.FindMember("file");
   if (it != v.MemberEnd() && !it->value.IsNull()) {
     if (!it->value.IsArray()) {
-      SetError(error, where + ": \"file\" is not an array");
+      SetError(error, where.Text() + ": \"file\" is not an array");
       return nullptr;
     }
-    rapidjson::SizeType i = 0;
+    item->file.reserve(it->value.Size());
+    Where at = where;
+    at.file = 0;
     for (auto& f : it->value.GetArray()) {
-      auto d = ReadDetail(f, where + ".file[" + std::to_string(i++) + "]", error);
+      auto d = ReadDetail(f, at, error);
       if (!d) return nullptr;
       item->file.push_back(std::move(d));
+      ++at.file;
     }
   }
   return item;
@@ -84,11 +100,13 @@ GameListPtr ReadList(const rapidjson::Value& v, std::string* error) {
       SetError(error, "gamelist: \"gameitem\" is not an array");
       return nullptr;
     }
-    rapidjson::SizeType i = 0;
+    list->gameitem.reserve(it->value.Size());
+    Where at{"gameitem", 0};
     for (auto& g : it->value.GetArray()) {
-      auto item = ReadItem(g, "gameitem[" + std::to_string(i++) + "]", error);
+      auto item = ReadItem(g, at, error);
       if (!item) return nullptr;
       list->gameitem.push_back(std::move(item));
+      ++at.item;
     }
   }
   return list;
@@ -143,7 +161,7 @@ std::string FileDetail::ToString() const {
 std::shared_ptr<FileDetail> FileDetail::ToObject(std::string_view jsonStr, std::string* error) {
   rapidjson::Document doc;
   if (!Parse(jsonStr, doc, error)) return nullptr;
-  return ReadDetail(doc, "file detail", error);
+  return ReadDetail(doc, Where{"file detail"}, error);
 }
 
 // ---- GameItem ----
@@ -164,7 +182,7 @@ std::string GameItem::ToString() const {
 std::shared_ptr<GameItem> GameItem::ToObject(std::string_view jsonStr, std::string* error) {
   rapidjson::Document doc;
   if (!Parse(jsonStr, doc, error)) return nullptr;
-  return ReadItem(doc, "game item", error);
+  return ReadItem(doc, Where{"game item"}, error);
 }
 
 // ---- GameList ----

@@ -1,6 +1,8 @@
 #include "content/LoadConfigFiles.h"
 
 #include <algorithm>
+#include <charconv>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -88,23 +90,97 @@ std::string Lower(std::string_view s) {
 class FolderIndex {
  public:
   bool Exists(const std::string& folder, std::string_view name) {
-    auto it = folders_.find(folder);
-    if (it == folders_.end()) {
-      std::unordered_set<std::string> names;
-      std::error_code ec;
-      fs::create_directories(folder, ec);
-      for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
-        names.insert(d->path().filename().string());
-      }
-      it = folders_.emplace(folder, std::move(names)).first;
+    if (!last_ || last_->first != folder) {
+      auto it = folders_.find(folder);
+      if (it == folders_.end()) it = folders_.emplace(folder, List(folder)).first;
+      last_ = &*it;
     }
-    if (!it->second.count(std::string(name))) return false;
+    const auto& names = last_->second.names;
+    if (!names.count(name)) return false;
     std::error_code ec;
     return fs::is_regular_file(folder + std::string(name), ec);
   }
 
  private:
-  std::unordered_map<std::string, std::unordered_set<std::string>> folders_;
+  struct Listing {
+    std::vector<std::string> storage;
+    std::unordered_set<std::string_view> names;  // views into storage
+  };
+  static Listing List(const std::string& folder) {
+    Listing l;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) l.storage.push_back(d->path().filename().string());
+    l.names.reserve(l.storage.size());
+    for (auto& n : l.storage) l.names.insert(n);
+    return l;
+  }
+  std::unordered_map<std::string, Listing> folders_;
+  const std::pair<const std::string, Listing>* last_ = nullptr;
+};
+
+// Names to small numbers in one open-addressed array (no allocation per name): the module list
+// can name a hundred thousand files.
+class NameSlots {
+ public:
+  explicit NameSlots(size_t expected) {
+    size_t cap = 16;
+    while (cap < expected * 2) cap <<= 1;
+    cells_.resize(cap);
+    mask_ = cap - 1;
+  }
+  // The name's slot, a new one (the next number) when it is not there yet.
+  uint32_t Add(std::string_view name, bool* added) {
+    const size_t h = std::hash<std::string_view>{}(name);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Cell& c = cells_[i];
+      if (c.slot == kEmpty) {
+        if (2 * (count_ + 1) > cells_.size()) Grow();  // keep the table at most half full
+        else {
+          c = Cell{h, static_cast<uint32_t>(count_++), name};
+          *added = true;
+          return c.slot;
+        }
+        return Add(name, added);
+      }
+      if (c.hash == h && c.name == name) {
+        *added = false;
+        return c.slot;
+      }
+    }
+  }
+  // The name's slot, or kEmpty.
+  uint32_t Find(std::string_view name) const {
+    const size_t h = std::hash<std::string_view>{}(name);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Cell& c = cells_[i];
+      if (c.slot == kEmpty) return kEmpty;
+      if (c.hash == h && c.name == name) return c.slot;
+    }
+  }
+  size_t size() const { return count_; }
+  static constexpr uint32_t kEmpty = 0xffffffffu;
+
+ private:
+  struct Cell {
+    size_t hash = 0;
+    uint32_t slot = kEmpty;
+    std::string_view name;
+  };
+  void Grow() {
+    std::vector<Cell> old(cells_.size() * 2);
+    old.swap(cells_);
+    mask_ = cells_.size() - 1;
+    for (auto& c : old) {
+      if (c.slot == kEmpty) continue;
+      size_t i = c.hash & mask_;
+      while (cells_[i].slot != kEmpty) i = (i + 1) & mask_;
+      cells_[i] = c;
+    }
+  }
+  std::vector<Cell> cells_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
 };
 
 }  // namespace
@@ -156,36 +232,41 @@ void LoadConfigFiles::InitFileTxt() {
   const auto stored = env::GetString("files.txt");
   if (!stored) return;
   const std::string dataPath = env::DataPath();
+  const size_t lines = static_cast<size_t>(std::count(stored->begin(), stored->end(), '\n')) + 1;
+  s.fileListItems.reserve(lines);
   FolderIndex index;
-  std::unordered_set<std::string_view> seen;
+  std::string folder, local;
   ForEachRecord(*stored, [&](std::string_view rec) {
     std::string_view f[3];
     const size_t n = SplitFields(rec, f, 3);
     const std::string_view path = Trim(f[0]);
-    std::string why;
-    if (!IsSafeManifestPath(path, &why)) {
+    if (!IsSafeManifestPath(path, nullptr)) {
+      std::string why;
+      IsSafeManifestPath(path, &why);
       eng::Log::Error("files.txt: line refused: " + why);
       return;
     }
     const size_t slash = path.rfind('/');
     const std::string_view name = path.substr(slash + 1);
-    const std::string md5(n > 1 ? Trim(f[1]) : std::string_view());
+    const std::string_view md5 = n > 1 ? Trim(f[1]) : std::string_view();
     const int64_t size = n > 2 ? ParseSize(f[2]) : 0;
-    if (!seen.insert(name).second) eng::Log::Warning("files.txt: the file " + std::string(name) + " is listed twice");
 
-    const std::string folder = dataPath + std::string(path.substr(0, slash + 1));
-    const std::string local = folder + std::string(name);
-    if (!index.Exists(folder, name)) {
-      s.updateFilesTxt.push_back(std::make_shared<FileItem>(std::string(name), md5, size));
-    } else {
-      const auto storedMd5 = env::GetString(name);
-      if (!storedMd5 || *storedMd5 != md5) {
-        std::error_code ec;
-        fs::remove(local, ec);
-        s.updateFilesTxt.push_back(std::make_shared<FileItem>(std::string(name), md5, size));
-      }
+    folder.assign(dataPath).append(path.substr(0, slash + 1));
+    bool queue = !index.Exists(folder, name);
+    if (!queue && env::GetText(name) != md5) {
+      // Present, but not the copy this manifest lists (a missing MD5 key reads as empty).
+      local.assign(folder).append(name);
+      std::error_code ec;
+      fs::remove(local, ec);
+      queue = true;
     }
-    s.fileListItems[std::string(name)] = std::make_shared<FileItem>(std::string(name), md5, size);
+    auto entry = std::make_shared<FileItem>(std::string(name), std::string(md5), size);
+    if (queue) s.updateFilesTxt.push_back(std::make_shared<FileItem>(*entry));
+    auto [at, added] = s.fileListItems.try_emplace(entry->fileName, entry);
+    if (!added) {
+      eng::Log::Warning("files.txt: the file " + entry->fileName + " is listed twice");
+      at->second = std::move(entry);
+    }
   });
 }
 
@@ -211,8 +292,9 @@ bool LoadConfigFiles::InitGameList() {
     auto& files = g->file;
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&](const FileDetailPtr& d) {
+                                 if (IsSafeBareFileName(d->name, nullptr)) return false;
                                  std::string why;
-                                 if (IsSafeBareFileName(d->name, &why)) return false;
+                                 IsSafeBareFileName(d->name, &why);
                                  eng::Log::Error("gamelist.json: module " + std::to_string(g->id) + ": " + why);
                                  return true;
                                }),
@@ -220,28 +302,53 @@ bool LoadConfigFiles::InitGameList() {
   }
   s.gamelist = list;
 
-  // Files whose name ends with a detail's name: look them up among the queued files sorted by
-  // their reversed names, where every name with a given ending forms one run.
+  // A queued file belongs to every detail whose name it ends with. The distinct detail names get
+  // a slot each; every queued file looks up its endings of the lengths that detail names have,
+  // which gives, per slot, its files in manifest order.
   const auto& queued = s.updateFilesTxt;
-  std::vector<std::pair<std::string, size_t>> reversed;
-  reversed.reserve(queued.size());
-  for (size_t i = 0; i < queued.size(); ++i) reversed.emplace_back(std::string(queued[i]->fileName.rbegin(), queued[i]->fileName.rend()), i);
-  std::sort(reversed.begin(), reversed.end());
+  size_t details = 0;
+  for (auto& g : list->gameitem) details += g->file.size();
+  NameSlots slots(details);
+  std::vector<size_t> lengths;
+  std::vector<uint32_t> detailSlot;  // per detail, in module order
+  detailSlot.reserve(details);
+  for (auto& g : list->gameitem)
+    for (auto& d : g->file) {
+      bool added = false;
+      detailSlot.push_back(slots.Add(d->name, &added));
+      if (added) lengths.push_back(d->name.size());
+    }
+  std::sort(lengths.begin(), lengths.end());
+  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+  std::vector<std::pair<uint32_t, uint32_t>> hits;  // (slot, queued index), in manifest order
+  hits.reserve(queued.size());
+  for (size_t i = 0; i < queued.size(); ++i) {
+    const std::string_view name = queued[i]->fileName;
+    for (size_t len : lengths) {
+      if (len > name.size()) break;
+      const uint32_t slot = slots.Find(name.substr(name.size() - len));
+      if (slot != NameSlots::kEmpty) hits.emplace_back(slot, static_cast<uint32_t>(i));
+    }
+  }
+  // Grouped by slot, each group still in manifest order.
+  std::vector<uint32_t> first(slots.size() + 1, 0);
+  for (auto& h : hits) ++first[h.first + 1];
+  for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  std::vector<uint32_t> bySlot(hits.size());
+  {
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (auto& h : hits) bySlot[fill[h.first]++] = h.second;
+  }
 
   std::map<int32_t, std::vector<FileItemPtr>> built;
-  std::vector<size_t> hits;
+  size_t nextDetail = 0;
   for (auto& g : list->gameitem) {
     std::vector<FileItemPtr> files;
     for (auto& d : g->file) {
-      const std::string key(d->name.rbegin(), d->name.rend());
-      hits.clear();
-      auto it = std::lower_bound(reversed.begin(), reversed.end(), key,
-                                 [](const std::pair<std::string, size_t>& e, const std::string& k) { return e.first < k; });
-      for (; it != reversed.end() && it->first.compare(0, key.size(), key) == 0; ++it) hits.push_back(it->second);
-      std::sort(hits.begin(), hits.end());
-      for (size_t i : hits) {
-        queued[i]->isLua = d->IsLua();
-        files.push_back(queued[i]);
+      const uint32_t slot = detailSlot[nextDetail++];
+      for (uint32_t k = first[slot]; k < first[slot + 1]; ++k) {
+        queued[bySlot[k]]->isLua = d->IsLua();
+        files.push_back(queued[bySlot[k]]);
       }
     }
     if (!files.empty()) built[g->id] = std::move(files);
@@ -287,15 +394,16 @@ std::optional<std::vector<FileItemPtr>> LoadConfigFiles::CheckUpdateList(int32_t
 }
 
 std::string LoadConfigFiles::FormatSize(float num) {
+  // std::to_chars ignores the C locale, so the decimal point is "." whatever the device's number
+  // format is (snprintf would follow LC_NUMERIC).
   char buf[64];
   if (num * 0.0009765625f > 1000.0f) {
     const float mb = num * 9.536743e-7f;
-    std::snprintf(buf, sizeof buf, "%.2fMB", static_cast<double>(mb));
-  } else {
-    const float kb = num * 0.0009765625f;
-    std::snprintf(buf, sizeof buf, "%dKB", static_cast<int>(kb));
+    auto r = std::to_chars(buf, buf + sizeof buf - 3, static_cast<double>(mb), std::chars_format::fixed, 2);
+    return std::string(buf, r.ptr) + "MB";
   }
-  return buf;
+  const float kb = num * 0.0009765625f;
+  return std::to_string(static_cast<int>(kb)) + "KB";
 }
 
 std::string LoadConfigFiles::GetNeedUpdateSize(int32_t moudleID) {

@@ -80,8 +80,10 @@ void Md5Pipeline::Feed(const uint8_t* data, size_t size) {
     filling_.insert(filling_.end(), data, data + n);
     data += n;
     size -= n;
-    if (filling_.size() == kSlotBytes) {
-      lock.lock();
+    lock.lock();
+    // A full slot goes to the helper; so does a partial one when the helper has nothing to do, so
+    // that hashing keeps pace with the bytes instead of starting once the slot is full.
+    if (filling_.size() == kSlotBytes || (queued_.empty() && !busy_)) {
       queued_.push_back(std::move(filling_));
       filling_ = {};
       cv_.notify_all();

@@ -1,6 +1,7 @@
-// MD5 of a download, computed while its bytes arrive. For a large file the hashing runs on a
-// helper thread, overlapped with receiving and writing, so the check costs no time on the
-// transfer's path; small files are hashed in line. The bytes handed over are copied into a fixed
+// MD5 of a download, computed while its bytes arrive. For all but tiny files the hashing runs on
+// a helper thread, overlapped with receiving and writing: the helper gets each piece as soon as it
+// is idle (pieces that arrive while it is busy are gathered into one slot), so the check adds
+// little beyond the hashing of the last piece. Tiny files are hashed in line. The bytes handed over are copied into a fixed
 // set of slots, so memory stays bounded (Feed waits when every slot is in use).
 //
 // One owner thread calls everything; the helper thread is private.

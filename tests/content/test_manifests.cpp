@@ -2,6 +2,8 @@
 // lists of "gamelist.json", the size text, the atlas maps, and refused names.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "content/ContentEnv.h"
 #include "content_env.h"
 #include "content/GameList.h"
@@ -174,6 +176,23 @@ TEST(ManifestSize, TextTable) {
       {1288490188.8f, "1228.80MB"},
   };
   for (auto& c : cases) EXPECT_EQ(LoadConfigFiles::FormatSize(c.bytes), c.text) << c.bytes;
+}
+
+// The size text keeps "." as its decimal point under a locale whose numbers use ",".
+TEST(ManifestSize, DecimalPointIgnoresTheLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  const char* comma = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"}) {
+    if (std::setlocale(LC_NUMERIC, name)) {
+      comma = name;
+      break;
+    }
+  }
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  const std::string text = LoadConfigFiles::FormatSize(1024001);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(text, "0.98MB") << "under " << comma;
 }
 
 TEST_F(Manifests, SizeOfModuleSumsItsFiles) {

@@ -1,0 +1,413 @@
+// The resumable downloader against the curl command line, both fetching the same files from nginx
+// on loopback (curl in one process over one connection, `curl -s --config <list>`), and
+// LoadConfigFiles.Init over a "files.txt" of 100,000 lines against awk summing its size column.
+//
+//   BM_Download/0: a module of 1,000 files of 64 KiB     target: time <= 1.25 x curl's
+//   BM_Download/1: a module of 4 files of 64 MiB          target: throughput >= 0.8 x curl's
+//   BM_LoadConfigInit/0: no local copy yet (every file queued)   target: time <= 3 x awk's
+//   BM_LoadConfigInit/1: every file present with its stored MD5  target: time <= 3 x awk's
+//
+// A third peer, curl followed by md5sum -c over the same files, shows the fetch with the check
+// that the downloader makes before it counts a file as done (no target).
+//
+// The downloader's time runs from AddDownLoadModule to the module's 7004 as the main thread sees
+// it, and includes the MD5 check of every file; curl's includes its process start. Local copies
+// are removed between iterations, outside the timed part.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "content/ContentEnv.h"
+#include "content/LoadConfigFiles.h"
+#include "content/Md5Hasher.h"
+#include "content/ResDownLoadManager.h"
+#include "engine/settings_store.h"
+#include "tests/content/content_env.h"
+#include "tests/content/nginx_fixture.h"
+#include "tests/content/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing_content::NginxServer;
+using testing_content::TempDir;
+
+struct ModuleSpec {
+  int id;
+  const char* prefix;
+  int files;
+  size_t bytes;
+};
+constexpr ModuleSpec kModules[] = {{1, "small", 1000, 64 * 1024}, {2, "large", 4, size_t{64} << 20}};
+constexpr int kManifestLines = 100000;
+
+// Runs a program with its output thrown away; its exit status (-1 when it could not start).
+int RunQuiet(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteBytes(const fs::path& p, size_t n, uint32_t seed) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  std::string chunk(1 << 20, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t done = 0; done < n;) {
+    const size_t k = std::min(chunk.size(), n - done);
+    for (size_t i = 0; i < k; ++i) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      chunk[i] = static_cast<char>(x & 0xff);
+    }
+    out.write(chunk.data(), static_cast<std::streamsize>(k));
+    done += k;
+  }
+}
+
+void RemoveFolderContent(const fs::path& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) fs::remove_all(d->path(), ec);
+}
+
+// The served folder, nginx, the app's writable folder and the curl lists: made once per process.
+class World {
+ public:
+  static World& Get() {
+    static World w;
+    return w;
+  }
+  World() {
+    std::string files, gamelist = "{\"gameitem\":[";
+    for (const auto& m : kModules) {
+      gamelist += std::string(m.id == 1 ? "" : ",") + "{\"id\":" + std::to_string(m.id) +
+                  ",\"loadscene\":\"\",\"luapackage\":\"p\",\"file\":[";
+      std::ofstream list(curlList(m.id));
+      std::ofstream sums(md5List(m.id));
+      for (int i = 0; i < m.files; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%04d_ui.brelpak", m.prefix, i);
+        const fs::path servedFile = served_.path() / "Android" / name;
+        WriteBytes(servedFile, m.bytes, static_cast<uint32_t>(m.id * 10000 + i));
+        const auto md5 = content::Md5Hasher::OfFile(servedFile.string());
+        files += std::string("/Android/") + name + "|" + md5.value_or("") + "|" + std::to_string(m.bytes) + "\n";
+        sums << md5.value_or("") << "  " << (curlOut_.path() / name).string() << "\n";
+        gamelist += std::string(i ? "," : "") + "{\"name\":\"" + name + "\",\"lua\":0}";
+        list << "url = \"http://127.0.0.1:PORT/Android/" << name << "\"\n"
+             << "output = \"" << (curlOut_.path() / name).string() << "\"\n";
+      }
+      gamelist += "]}";
+    }
+    gamelist += "]}";
+    nginx_ = std::make_unique<NginxServer>(served_.path());
+    for (const auto& m : kModules) {
+      // The port is known only now.
+      std::ifstream in(curlList(m.id));
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (size_t at; (at = text.find("PORT")) != std::string::npos;) text.replace(at, 4, std::to_string(nginx_->port()));
+      std::ofstream(curlList(m.id), std::ios::trunc) << text;
+    }
+    files_ = std::move(files);
+    gamelist_ = std::move(gamelist);
+    Use();
+    manager_ = std::make_unique<content::ResDownLoadManager>();
+    manager_->Init();
+  }
+  // Points the app's folders and store at this world (the manifest benchmarks use their own).
+  void Use() {
+    testing_content::UseDataRoot(data_.path().string(), nginx_->url());
+    content::env::SetString("files.txt", files_);
+    content::env::SetString("gamelist.json", gamelist_);
+    content::env::Save();
+  }
+  ~World() {
+    manager_.reset();
+    nginx_.reset();
+  }
+
+  std::string curlList(int id) const { return (lists_.path() / ("curl_" + std::to_string(id) + ".txt")).string(); }
+  std::string md5List(int id) const { return (lists_.path() / ("md5_" + std::to_string(id) + ".txt")).string(); }
+  fs::path saveDir() const { return data_.path() / "amorvale" / "Android"; }
+  fs::path curlOut() const { return curlOut_.path(); }
+  content::ResDownLoadManager& manager() { return *manager_; }
+
+ private:
+  TempDir served_, data_, curlOut_, lists_;
+  std::string files_, gamelist_;
+  std::unique_ptr<NginxServer> nginx_;
+  std::unique_ptr<content::ResDownLoadManager> manager_;
+};
+
+const ModuleSpec& Spec(int64_t index) { return kModules[index]; }
+
+void SetBytes(benchmark::State& state, const ModuleSpec& m) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * m.files * static_cast<int64_t>(m.bytes));
+  state.SetLabel(std::to_string(m.files) + " x " + std::to_string(m.bytes >> 10) + " KiB");
+}
+
+void BM_Download(benchmark::State& state) {
+  auto& w = World::Get();
+  const ModuleSpec& m = Spec(state.range(0));
+  auto& manager = w.manager();
+  w.Use();
+  for (auto _ : state) {
+    RemoveFolderContent(w.saveDir());
+    if (!content::LoadConfigFiles::Init() || !content::LoadConfigFiles::CheckNeedUpdate(m.id)) {
+      state.SkipWithError("the module has nothing to download");
+      return;
+    }
+    auto& q = manager.NotifyQueue();
+    q.Clear();
+    int done = 0;
+    bool over = false, failed = false;
+    const auto start = Clock::now();
+    manager.AddDownLoadModule(m.id);
+    while (!over && !failed) {
+      while (q.Count() > 0) {
+        const auto item = q.Get<content::ResQueueItem>();
+        if (item.eventType == 7005) ++done;
+        if (item.eventType == 7004) over = true;
+        if (item.eventType == 7006 || item.eventType == 7008) failed = true;
+      }
+      if (!over && !failed) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (failed || done != m.files) {
+      state.SkipWithError("the download failed");
+      manager.ResumeDownload();
+      return;
+    }
+  }
+  SetBytes(state, m);
+}
+
+void BM_CurlCommandLine(benchmark::State& state) {
+  auto& w = World::Get();
+  const ModuleSpec& m = Spec(state.range(0));
+  for (auto _ : state) {
+    RemoveFolderContent(w.curlOut());
+    const auto start = Clock::now();
+    const int rc = RunQuiet({"curl", "-s", "-f", "--config", w.curlList(m.id)});
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (rc != 0) {
+      state.SkipWithError("curl failed");
+      return;
+    }
+  }
+  std::error_code ec;
+  if (static_cast<int64_t>(fs::file_size(w.curlOut() / (std::string(m.prefix) + "0000_ui.brelpak"), ec)) !=
+      static_cast<int64_t>(m.bytes)) {
+    state.SkipWithError("curl wrote a wrong file");
+  }
+  SetBytes(state, m);
+}
+
+// The same, then md5sum checking every file: what the downloader does besides fetching.
+void BM_CurlThenMd5sum(benchmark::State& state) {
+  auto& w = World::Get();
+  const ModuleSpec& m = Spec(state.range(0));
+  for (auto _ : state) {
+    RemoveFolderContent(w.curlOut());
+    const auto start = Clock::now();
+    const int rc = RunQuiet({"sh", "-c", "curl -s -f --config '" + w.curlList(m.id) + "' && md5sum --quiet -c '" + w.md5List(m.id) + "'"});
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (rc != 0) {
+      state.SkipWithError("curl or md5sum failed");
+      return;
+    }
+  }
+  SetBytes(state, m);
+}
+
+// "files.txt" of 100,000 lines in the settings store and as a file for awk.
+class Manifest {
+ public:
+  static Manifest& Get() {
+    static Manifest m;
+    return m;
+  }
+  Manifest() {
+    std::string files, gamelist = "{\"gameitem\":[";
+    for (int i = 0; i < kManifestLines; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "proj%03d_ui_%06d.brelpak", i / 1000, i);
+      char md5[40];
+      std::snprintf(md5, sizeof md5, "%08x%08x%08x%08x", i * 2654435761u, i ^ 0x5bd1e995, i * 40503u, ~i);
+      names_.push_back(name);
+      md5s_.push_back(md5);
+      files += std::string("/Android/") + name + "|" + md5 + "|" + std::to_string(1000 + (i * 7919) % 900000) + "\n";
+      if (i % 1000 == 0) gamelist += std::string(i ? "]}," : "") + "{\"id\":" + std::to_string(i / 1000 + 1) +
+                                     ",\"loadscene\":\"\",\"luapackage\":\"p\",\"file\":[";
+      gamelist += std::string(i % 1000 ? "," : "") + "{\"name\":\"" + name + "\",\"lua\":0}";
+    }
+    gamelist += "]}]}";
+    path_ = (dir_.path() / "files.txt").string();
+    std::ofstream(path_) << files;
+    files_ = std::move(files);
+    gamelist_ = std::move(gamelist);
+  }
+  // The app's writable folder: empty (first run) or holding every file with its stored MD5.
+  void Prepare(bool current) {
+    const fs::path root = dir_.path() / (current ? "current" : "empty");
+    testing_content::UseDataRoot(root.string());
+    content::env::SetString("files.txt", files_);
+    content::env::SetString("gamelist.json", gamelist_);
+    const fs::path android = root / "amorvale" / "Android";
+    fs::create_directories(android);
+    if (current) {
+      for (int i = 0; i < kManifestLines; ++i) {
+        if (!fs::exists(android / names_[i])) std::ofstream(android / names_[i]).put('x');
+        content::env::SetString(names_[i], md5s_[i]);
+      }
+    }
+    content::env::Save();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  TempDir dir_;
+  std::string path_, files_, gamelist_;
+  std::vector<std::string> names_, md5s_;
+};
+
+void BM_LoadConfigInit(benchmark::State& state) {
+  auto& m = Manifest::Get();
+  const bool current = state.range(0) == 1;
+  m.Prepare(current);
+  for (auto _ : state) {
+    // Init runs once per process: the tables of the last iteration are freed outside the timing.
+    content::LoadConfigFiles::Reset();
+    const auto start = Clock::now();
+    const bool ok = content::LoadConfigFiles::Init();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (!ok || content::LoadConfigFiles::fileListItems().size() != kManifestLines ||
+        content::LoadConfigFiles::updateFilesTxt().size() != (current ? 0u : size_t{kManifestLines})) {
+      state.SkipWithError("Init gave the wrong tables");
+      return;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kManifestLines);
+  state.SetLabel(current ? "every file current" : "nothing local");
+  // Back to the downloader's world for later benchmarks.
+  content::LoadConfigFiles::Reset();
+}
+
+void BM_Awk(benchmark::State& state) {
+  auto& m = Manifest::Get();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const int rc = RunQuiet({"awk", "-F|", "{s+=$3} END{print s}", m.path()});
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (rc != 0) {
+      state.SkipWithError("awk failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kManifestLines);
+}
+
+BENCHMARK(BM_Download)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CurlCommandLine)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CurlThenMd5sum)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadConfigInit)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Awk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The median time per iteration of every benchmark (of its repetitions when there are several).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        ms_[name] = r.GetAdjustedRealTime();
+        medians_.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && !medians_.count(name)) {
+        ms_[name] = r.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    auto it = ms_.find(name);
+    return it == ms_.end() ? -1 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> ms_;
+  std::set<std::string> medians_;
+};
+
+struct Ratio {
+  const char* subject;
+  const char* peer;
+  const char* label;
+  bool throughput;  // print peer time / subject time (same bytes): the throughput ratio
+  double target;    // time ratio at most (or throughput ratio at least)
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  bool hasRepetitions = false;
+  for (char* a : args) hasRepetitions = hasRepetitions || std::string(a).rfind("--benchmark_repetitions", 0) == 0;
+  std::string rep = "--benchmark_repetitions=3";
+  if (!hasRepetitions) args.push_back(rep.data());
+  argc = static_cast<int>(args.size());
+  benchmark::Initialize(&argc, args.data());
+  if (benchmark::ReportUnrecognizedArguments(argc, args.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const Ratio ratios[] = {
+      {"BM_Download/0", "BM_CurlCommandLine/0", "1,000 x 64 KiB: time, downloader / curl", false, 1.25},
+      {"BM_Download/1", "BM_CurlCommandLine/1", "4 x 64 MiB: throughput, downloader / curl", true, 0.8},
+      {"BM_Download/0", "BM_CurlThenMd5sum/0", "1,000 x 64 KiB: time, downloader / (curl + md5sum)", false, 0},
+      {"BM_Download/1", "BM_CurlThenMd5sum/1", "4 x 64 MiB: throughput, downloader / (curl + md5sum)", true, 0},
+      {"BM_LoadConfigInit/0", "BM_Awk", "files.txt 100,000 lines, nothing local: Init / awk", false, 3},
+      {"BM_LoadConfigInit/1", "BM_Awk", "files.txt 100,000 lines, all current: Init / awk", false, 3},
+  };
+  bool ok = true;
+  std::printf("\n%-56s %10s %10s %8s %10s\n", "ratio (median ms per iteration)", "subject", "peer", "ratio", "target");
+  for (const auto& r : ratios) {
+    const double s = reporter.Time(r.subject), p = reporter.Time(r.peer);
+    if (s <= 0 || p <= 0) {
+      std::printf("%-56s missing (filtered out or failed)\n", r.label);
+      continue;
+    }
+    const double ratio = r.throughput ? p / s : s / p;
+    const bool pass = r.target <= 0 || (r.throughput ? ratio >= r.target : ratio <= r.target);
+    ok = ok && pass;
+    char target[32] = "-";
+    if (r.target > 0) std::snprintf(target, sizeof target, "%s %.2f%s", r.throughput ? ">=" : "<=", r.target, pass ? "" : " !");
+    std::printf("%-56s %10.1f %10.1f %8.3f %10s\n", r.label, s, p, ratio, target);
+  }
+  benchmark::Shutdown();
+  return ok ? 0 : 1;
+}
