@@ -118,7 +118,10 @@ void ThrowNoOverload(lua_State* L) {
 
 void RefQueue::Drop(int ref) {
   std::lock_guard lock(mutex);
-  if (L) dropped.push_back(ref);
+  if (L) {
+    dropped.push_back(ref);
+    pending.store(dropped.size(), std::memory_order_relaxed);
+  }
 }
 
 void LogCallFailure(const LuaRef& ref, const char* method, const std::string& message,
@@ -506,6 +509,7 @@ Binder::~Binder() {
     refs_->L = nullptr;
     refs_->binder = nullptr;
     refs_->dropped.clear();
+    refs_->pending.store(0, std::memory_order_relaxed);
   }
   refs_->live = 0;
   if (owned_) {
@@ -529,9 +533,11 @@ size_t Binder::Housekeeping() {
     eng::Log::Error("Lua housekeeping called off the script thread");
     return 0;
   }
+  if (refs_->pending.load(std::memory_order_relaxed) == 0) return 0;
   {
     std::lock_guard lock(refs_->mutex);
     releasing_.swap(refs_->dropped);
+    refs_->pending.store(0, std::memory_order_relaxed);
   }
   for (int ref : releasing_) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
   const size_t n = releasing_.size();

@@ -144,6 +144,9 @@ namespace detail {
 struct RefQueue {
   std::mutex mutex;
   std::vector<int> dropped;   // ref ids waiting for Housekeeping
+  // dropped.size(), written under the lock: lets Housekeeping skip the lock on frames where
+  // nothing was dropped (a drop it misses is released by the next frame's step).
+  std::atomic<size_t> pending{0};
   lua_State* L = nullptr;     // main state; null once the binder is gone (guarded by mutex)
   Binder* binder = nullptr;
   std::atomic<int64_t> live{0};

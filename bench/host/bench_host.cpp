@@ -1,0 +1,148 @@
+// The script host's per-frame calls against raw lua_pcall of the same Lua functions:
+//   - Update(deltaTime, unscaledDeltaTime), LateUpdate(), FixedUpdate(fixedDeltaTime) through
+//     LuaManager (housekeeping with nothing dropped, the time steps read from the clock) vs a
+//     hand-written lua_pcall with the same traceback handler and the same numbers;
+//   - the per-frame housekeeping step with 10,000 live and 10,000 dropped references (one frame's
+//     Update through LuaManager), against the same frame with nothing dropped.
+// The ratios are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/binding/ratio_reporter.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/time.h"
+#include "script/binding/binder.h"
+#include "script/host/LuaManager.h"
+
+namespace {
+
+constexpr const char* kFrameFunctions = R"(
+  local n, m, k = 0, 0, 0
+  function Update(dt, udt) n = n + dt end
+  function LateUpdate() m = m + 1 end
+  function FixedUpdate(fdt) k = k + fdt end
+)";
+
+// An engine with a host object carrying LuaManager, its environment made and the frame functions
+// bound, and the clock advanced by one frame so the time steps are real.
+struct World {
+  eng::Engine engine;
+  std::shared_ptr<eng::GameObject> host;
+  std::shared_ptr<script::LuaManager> manager;
+  lua_State* L = nullptr;
+
+  World() {
+    eng::Log::Subscribe([](eng::LogLevel, const std::string&, const std::string&) {});
+    host = eng::GameObject::Create("GameManager");
+    manager = host->AddComponent<script::LuaManager>();
+    if (!manager->CreateLuaEnv()) throw std::runtime_error("no Lua environment");
+    L = manager->GetLuaState();
+    manager->GetLuaEnv()->RunOrThrow(kFrameFunctions);
+    manager->BindFrameFunctions();
+    engine.Step(1.0 / 60);
+  }
+  ~World() { script::LuaManager::CloseLuaEnv(); }
+
+  int GlobalRef(const char* name) {
+    lua_getglobal(L, name);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+};
+
+// The raw peer: what a hand-written host does per call.
+inline void RawCall(benchmark::State& state, lua_State* L, int ref, int nargs, double a, double b) {
+  lua_pushcfunction(L, lua::TracebackHandler);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  if (nargs > 0) lua_pushnumber(L, a);
+  if (nargs > 1) lua_pushnumber(L, b);
+  if (lua_pcall(L, nargs, 0, -nargs - 2) != LUA_OK) state.SkipWithError("failed");
+  lua_pop(L, 1);
+}
+
+void BM_UpdateHost(benchmark::State& state) {
+  World w;
+  for (auto _ : state) w.manager->Update();
+}
+void BM_UpdateRaw(benchmark::State& state) {
+  World w;
+  const int ref = w.GlobalRef("Update");
+  for (auto _ : state) RawCall(state, w.L, ref, 2, eng::Time::deltaTime(), eng::Time::unscaledDeltaTime());
+}
+
+void BM_LateUpdateHost(benchmark::State& state) {
+  World w;
+  for (auto _ : state) w.manager->LateUpdate();
+}
+void BM_LateUpdateRaw(benchmark::State& state) {
+  World w;
+  const int ref = w.GlobalRef("LateUpdate");
+  for (auto _ : state) RawCall(state, w.L, ref, 0, 0, 0);
+}
+
+void BM_FixedUpdateHost(benchmark::State& state) {
+  World w;
+  for (auto _ : state) w.manager->FixedUpdate();
+}
+void BM_FixedUpdateRaw(benchmark::State& state) {
+  World w;
+  const int ref = w.GlobalRef("FixedUpdate");
+  for (auto _ : state) RawCall(state, w.L, ref, 1, eng::Time::fixedDeltaTime(), 0);
+}
+
+// One frame's Update through the host with `live` references held and `dropped` references
+// released by C++ since the last frame.
+void BM_FrameHousekeeping(benchmark::State& state) {
+  const int live = static_cast<int>(state.range(0));
+  const int dropped = static_cast<int>(state.range(1));
+  World w;
+  lua::Binder& binder = *w.manager->GetLuaEnv();
+  std::vector<std::shared_ptr<lua::LuaRef>> kept, batch;
+  auto makeRefs = [&](std::vector<std::shared_ptr<lua::LuaRef>>& out, int n) {
+    for (int i = 0; i < n; ++i) {
+      lua_createtable(w.L, 0, 0);
+      out.push_back(binder.Ref(-1));
+      lua_pop(w.L, 1);
+    }
+  };
+  makeRefs(kept, live);
+  for (auto _ : state) {
+    state.PauseTiming();
+    makeRefs(batch, dropped);
+    batch.clear();  // queued for the next housekeeping step
+    state.ResumeTiming();
+    w.manager->Update();
+  }
+  state.counters["live"] = static_cast<double>(binder.LiveRefCount());
+}
+
+#define PAIRED(bm) BENCHMARK(bm)->Repetitions(9)->ReportAggregatesOnly(true)
+PAIRED(BM_UpdateHost);
+PAIRED(BM_UpdateRaw);
+PAIRED(BM_LateUpdateHost);
+PAIRED(BM_LateUpdateRaw);
+PAIRED(BM_FixedUpdateHost);
+PAIRED(BM_FixedUpdateRaw);
+#undef PAIRED
+BENCHMARK(BM_FrameHousekeeping)
+    ->Args({10000, 10000})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bindbench::RunWithRatios(
+      argc, argv,
+      {
+          {"BM_UpdateHost", "BM_UpdateRaw", "Update(dt, udt) via LuaManager vs raw lua_pcall", 1.2},
+          {"BM_LateUpdateHost", "BM_LateUpdateRaw", "LateUpdate() via LuaManager vs raw lua_pcall", 1.2},
+          {"BM_FixedUpdateHost", "BM_FixedUpdateRaw", "FixedUpdate(fdt) via LuaManager vs raw lua_pcall", 1.2},
+          {"BM_FrameHousekeeping/10000/10000", "BM_FrameHousekeeping/10000/0",
+           "frame (us): 10,000 dropped vs none, 10,000 live", 0},
+      });
+}
