@@ -1,0 +1,103 @@
+// The hub with the shell's script host installed (what the player does at start-up): the start
+// component's GameManager.Init attaches the LuaManager in its place in the order, and
+// GameManager.StartGame starts the network manager and then the script environment, with every
+// binding in it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/AppConfig.h"
+#include "app/GameConfig.h"
+#include "app/GameEvent.h"
+#include "app/GameManager.h"
+#include "app/MainGame.h"
+#include "app/PemvoSDKConfig.h"
+#include "app/PemvoSDKMgr.h"
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "net/NetWorkManager.h"
+#include "script/host/LuaManager.h"
+#include "script/host/ShellScriptHost.h"
+
+namespace {
+
+using app::GameManager;
+
+void ResetProcessState() {
+  script::LuaManager::CloseLuaEnv();
+  GameManager::ResetForTests();
+  net::NetWorkManager::ResetForTests();
+  app::PemvoSDKMgr::ResetForTests();
+  app::GameEvent::RemoveEvent(std::nullopt);
+  eng::Application::ResetForTests();
+  app::AppConfig::ResetForTests();
+  app::GameConfig::ResetForTests();
+  app::PemvoSDKConfig::ResetForTests();
+}
+
+class ShellScriptHost : public ::testing::Test {
+ protected:
+  ShellScriptHost() {
+    ResetProcessState();
+    shell_lua::InstallScriptHost();
+    logId = eng::Log::Subscribe([this](eng::LogLevel, const std::string& m, const std::string&) { log.push_back(m); });
+  }
+  ~ShellScriptHost() override {
+    eng::Log::Unsubscribe(logId);
+    engine.reset();
+    ResetProcessState();
+    GameManager::SetScriptHostHooks({});
+  }
+  bool Logged(const std::string& prefix) const {
+    for (const auto& l : log)
+      if (l.starts_with(prefix)) return true;
+    return false;
+  }
+
+  std::unique_ptr<eng::Engine> engine = std::make_unique<eng::Engine>();
+  std::vector<std::string> log;
+  int logId = 0;
+};
+
+TEST_F(ShellScriptHost, StartComponentAttachesTheHostInItsPlace) {
+  ASSERT_TRUE(GameManager::HasScriptHostHooks());
+  eng::GameObject::Create("Start")->AddComponent<app::MainGame>();
+  auto* gm = GameManager::Instance();
+  ASSERT_NE(gm->luaMar(), nullptr);
+  EXPECT_EQ(script::LuaManager::Instance(), gm->luaMar().get());
+
+  std::vector<std::string> order;
+  for (const auto& c : gm->gameManager()->components())
+    if (c->TypeName() != "Transform") order.push_back(std::string(c->TypeName()));
+  ASSERT_GE(order.size(), 4u);
+  order.resize(4);
+  EXPECT_EQ(order, (std::vector<std::string>{"LuaManager", "NetComponent", "AsyncImageDownload", "WebRequestManager"}));
+  EXPECT_EQ(gm->luaMar()->GetLuaEnv(), nullptr);  // nothing runs before StartGame
+}
+
+TEST_F(ShellScriptHost, StartGameStartsTheEnvironmentWithEveryBinding) {
+  auto* gm = GameManager::Instance();
+  gm->Init();
+  gm->StartGame();
+  ASSERT_NE(gm->luaMar()->GetLuaEnv(), nullptr);
+  EXPECT_NE(net::NetWorkManager::Instance()->currentClient(), nullptr);
+  EXPECT_FALSE(Logged("GameManager.StartGame: no script host"));
+  // No framework module in this process: the require failure is logged and the host goes on.
+  EXPECT_TRUE(Logged("ScriptError"));
+
+  auto r = gm->luaMar()->SafeDoString(
+      "return GameManager.Instance.luaMar == LuaManager.Instance, WebRequestManager.Instance ~= nil, "
+      "GameManager.Instance.AsyncImage ~= nil");
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->size(), 3u);
+  for (const auto& v : *r) EXPECT_TRUE(v.AsBool());
+}
+
+TEST_F(ShellScriptHost, StartGameWithoutAnAttachedHostSaysSo) {
+  GameManager::Instance()->StartGame();  // Init never ran: no LuaManager on the hub
+  EXPECT_TRUE(Logged("GameManager.StartGame: the hub has no LuaManager"));
+}
+
+}  // namespace
