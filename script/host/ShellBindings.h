@@ -14,8 +14,8 @@ class Binder;
 
 namespace shell_lua {
 
-// Engine types beyond lua::OpenEngine: PlayerPrefs, TextAsset, AssetBundle, Collider and the
-// raised events.
+// Engine types beyond lua::OpenEngine: PlayerPrefs, media (TextAsset, Texture2D, Sprite,
+// AudioClip), Resources, AssetBundle, WebRequest, Collider and the raised events.
 void OpenEngineExtras(lua::Binder& binder);
 void OpenLuaManager(lua::Binder& binder);
 void OpenLuaFileManager(lua::Binder& binder);
