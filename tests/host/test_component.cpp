@@ -291,3 +291,28 @@ TEST_F(ComponentTest, RaisingEventFunctionsReachOnlyThatEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The array handed to event functions: 0-based elements, Length, #, Get, ToTable.
+TEST_F(ComponentTest, TheEventArrayFromScripts) {
+  Script("ui/Reader.lua", R"(
+    local M = {}
+    function M.New() return setmetatable({}, {__index = M}) end
+    function M:Custom(args)
+      seen = {len = args.Length, hash = #args, first = args[0], second = args:Get(1), past = args[2],
+              negative = args[-1], fraction = args[0.5], table = args:ToTable(), getPast = args:Get(9)}
+    end
+    return M)");
+  auto go = eng::GameObject::Create("Reader");
+  ASSERT_TRUE(LuaComponent::AddLuaComponent(go, "ui.Reader"));
+  go->GetComponent<LuaComponent>()->CallLuaFunction("Custom", {eng::Value("a"), eng::Value(int64_t{2})});
+  EXPECT_EQ(Eval("seen.len").AsInt(), 2);
+  EXPECT_EQ(Eval("seen.hash").AsInt(), 2);
+  EXPECT_EQ(Eval("seen.first").AsText(), "a");
+  EXPECT_EQ(Eval("seen.second").AsInt(), 2);
+  EXPECT_TRUE(Eval("seen.past == nil and seen.negative == nil and seen.fraction == nil and seen.getPast == nil").AsBool());
+  EXPECT_TRUE(Eval("#seen.table == 2 and seen.table[1] == 'a' and seen.table[2] == 2").AsBool());
+}
+
+}  // namespace

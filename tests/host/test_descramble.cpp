@@ -94,6 +94,18 @@ TEST(Descramble, DamagedTextIsRefused) {
   }
 }
 
+// A key that does not fit the text can turn a character into half a surrogate pair: refused.
+TEST(Descramble, AKeyThatDoesNotFitIsRefused) {
+  std::u16string key(16, u'k');
+  key[0] = u'\x9000';
+  key[2] = u'\x4800';  // positions 0 and 2 of each group flip by 0xD800
+  auto o = script::DescrambleScriptText("AKLabc", key, u"xyz");
+  EXPECT_EQ(o.kind, DescrambleOutcome::Damaged);
+  EXPECT_NE(o.reason.find("the key does not fit"), std::string::npos) << o.reason;
+  // Unusable settings: no head.
+  EXPECT_EQ(script::DescrambleScriptText("AKLabc", Key(), u"").kind, DescrambleOutcome::Damaged);
+}
+
 // Through a script bundle: restored text, byte-for-byte plain text (byte-order mark kept), an
 // empty body, and damaged text refused with a log line.
 TEST_F(HostTest, ScrambledScriptsThroughABundle) {
