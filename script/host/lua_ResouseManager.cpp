@@ -19,6 +19,8 @@ void OpenResouseManager(lua::Binder& binder) {
                  static_cast<void (*)(Str, std::shared_ptr<eng::AssetBundle>, bool)>(&ResouseManager::AddBundle)>(
           "AddBundle")
       .Function<&ResouseManager::ContainsBundle>("ContainsBundle")
+      .Function<[] { return ResouseManager::GetShareObjs(); }>("GetShareObjs")
+      .Function<[] { return ResouseManager::GetSceneObjs(); }>("GetSceneObjs")
       .Function<[](Str path, Str bundle) {
         bool res = false;
         auto o = ResouseManager::LoadAsset(path, bundle, res);
