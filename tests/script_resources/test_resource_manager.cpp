@@ -222,6 +222,53 @@ TEST_F(ResourceManager, TexturesSpritesSoundsAndAtlases) {
   content::env::ClearStore();
 }
 
+TEST_F(ResourceManager, DevelopmentModeTakesPicturesTextsAndSoundsFromTheFolder) {
+  // The folder holds its own (smaller) picture, its own text and a sound; the bundles hold theirs.
+  ResouseManager::AddBundle("lobby_texture.brelpak", Path("lobby_texture.brelpak"), true);
+  ResouseManager::AddBundle("lobby_json.brelpak", Path("lobby_json.brelpak"), false);
+  fs::create_directories(dir_ / "Resources/icons");
+  fs::create_directories(dir_ / "Resources/config");
+  fs::create_directories(dir_ / "Resources/sounds");
+  auto write = [&](const char* name, const eng::Bytes& b) {
+    std::ofstream(dir_ / "Resources" / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  };
+  write("icons/star.png", Picture(4, 2));
+  write("sounds/click.wav", Wav(10));
+  std::ofstream(dir_ / "Resources/config/levels.json") << "[\"folder\"]";
+
+  struct Case {
+    bool bundleMode;
+    int width;           // of the picture found
+    const char* text;    // of the text found
+    bool res;            // the text came from the folder
+  } cases[] = {{false, 4, "[\"folder\"]", true}, {true, 8, "[1,2,3]", false}};
+  for (auto& c : cases) {
+    app::AppConfig::ResBundleMode = c.bundleMode;
+    auto tex = ResouseManager::LoadTexture2D("icons/star.png", "lobby_texture.brelpak");
+    ASSERT_TRUE(tex) << c.bundleMode;
+    EXPECT_EQ(tex->width(), c.width) << c.bundleMode;
+    // Development mode: a sprite by atlas is the picture itself, wrapped whole.
+    auto sprite = ResouseManager::LoadSpriteForAtlas("icons/star.png", "lobby_texture.brelpak");
+    if (!c.bundleMode) {
+      ASSERT_TRUE(sprite);
+      EXPECT_EQ(sprite->texture(), tex);
+      EXPECT_EQ(sprite->rect().width, 4.0f);
+    }
+    bool res = !c.res;
+    auto text = ResouseManager::LoadTextAsset("config/levels", "lobby_json.brelpak", res);
+    ASSERT_TRUE(text) << c.bundleMode;
+    EXPECT_EQ(text->text(), c.text);
+    EXPECT_EQ(res, c.res);
+    EXPECT_TRUE(ResouseManager::LoadAudioClipFromRes("sounds/click.wav", "lobby_texture.brelpak")) << c.bundleMode;
+  }
+  // An empty bundle key is the folder in both modes.
+  app::AppConfig::ResBundleMode = true;
+  EXPECT_EQ(ResouseManager::LoadTexture2D("icons/star", "")->width(), 4);
+  bool res = false;
+  EXPECT_EQ(ResouseManager::LoadTextAsset("config/levels", "", res)->text(), "[\"folder\"]");
+  EXPECT_TRUE(res);
+}
+
 TEST_F(ResourceManager, BundleThatFailedToLoadFindsNothing) {
   std::ofstream(dir_ / "broken_ui.brelpak") << "garbage";
   testing_content::LogCapture log;
