@@ -56,6 +56,14 @@ assert(parts.upload and parts.upload.filename == "a.bin" and parts.upload.conten
 req = await("Get 404", function(done) web:Get(base .. "/status/404", done) end)
 assert(req.isHttpError and not req.isNetworkError and req.responseCode == 404)
 
+-- The engine's request itself, sent and polled by the script.
+local raw = WebRequest.Get(base .. "/echo/raw")
+raw:SetRequestHeader("X-Raw", "1")
+raw:SendWebRequest()
+assert(Runner.WaitUntil(function() return raw.isDone end, 15), "WebRequest did not finish")
+e = echoOf(raw)
+assert(e.path == "/echo/raw" and e.headers["x-raw"] == "1" and raw.result == "Success")
+
 -- No server: the finished request carries the network-error flag.
 req = await("Get refused", function(done) web:Get("http://127.0.0.1:1/refused", done) end)
 assert(req.isNetworkError and not req.isHttpError and #req.error > 0)
