@@ -106,6 +106,15 @@ bool Md5Pipeline::FeedFilePrefix(const std::string& path, int64_t size) {
   return left == 0;
 }
 
+void Md5Pipeline::Flush() {
+  if (!threaded_) return;
+  std::lock_guard lock(mutex_);
+  if (filling_.empty()) return;
+  queued_.push_back(std::move(filling_));
+  filling_ = {};
+  cv_.notify_all();
+}
+
 std::string Md5Pipeline::FinalHex() {
   Drain();
   return hasher_.FinalHex();

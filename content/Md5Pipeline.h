@@ -25,7 +25,7 @@ class Md5Pipeline {
   static constexpr size_t kSlotBytes = 256 * 1024;
   static constexpr size_t kSlots = 8;
   // Files at least this large are hashed on the helper thread.
-  static constexpr int64_t kThreadedFrom = 1 << 20;
+  static constexpr int64_t kThreadedFrom = 32 * 1024;
 
   Md5Pipeline();
   ~Md5Pipeline();
@@ -38,6 +38,8 @@ class Md5Pipeline {
   // Hashes the first `size` bytes of a file (a partial file being resumed); false when it cannot
   // be read that far.
   bool FeedFilePrefix(const std::string& path, int64_t size);
+  // Hands what was fed so far to the helper without waiting (the feeding is over for now).
+  void Flush();
   // The digest of everything fed since Reset (waits for the helper); starts over afterwards.
   std::string FinalHex();
 

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <system_error>
 
 #include "app/GameEventType.h"
@@ -234,13 +237,38 @@ std::string ResDownLoadManager::FileUrl(const std::string& name) {
   return base + EscapeName(name);
 }
 
+// Notifications of one file attempt: queued at once, or held back while the attempt runs ahead
+// of the file before it (see DownloadThread) and queued only once that file is done.
+class ResDownLoadManager::Notes {
+ public:
+  Notes(ResDownLoadManager& m, bool hold) : m_(m), hold_(hold) {}
+  void Add(int32_t type, eng::ValueArray args = {}) {
+    if (hold_) held_.emplace_back(type, std::move(args));
+    else m_.AddNotify(type, std::move(args));
+  }
+  // Queues what was held; later notes go straight through.
+  void Release() {
+    for (auto& [type, args] : held_) m_.AddNotify(type, std::move(args));
+    held_.clear();
+    hold_ = false;
+  }
+  void Drop() { held_.clear(); }
+
+ private:
+  ResDownLoadManager& m_;
+  bool hold_;
+  std::vector<std::pair<int32_t, eng::ValueArray>> held_;
+};
+
 void ResDownLoadManager::DownloadThread() {
   DownloadTransport transport;
   transport.SetStopFlag(&aborted_);
-  Md5Pipeline hasher;
+  // Two digests: while one file's MD5 is being finished, the next file is already arriving.
+  Md5Pipeline hashers[2];
   while (!aborted_.load()) {
     std::shared_ptr<ResDownLoadItem> item;
     int32_t id = 0;
+    size_t fileCount = 0;
     {
       std::unique_lock lock(lockObject);
       if (resDownLoadId.empty()) {
@@ -256,87 +284,148 @@ void ResDownLoadManager::DownloadThread() {
         continue;
       }
       item = it->second;
+      fileCount = item->filesItem.size();
       eng::Log::Info("Res Load Begin " + std::to_string(id) + "\t Size: " + std::to_string(item->downLoadSize) +
                      "\t index: " + std::to_string(item->downLoadIndex));
       AddNotify(Res_BeginUpdate, {eng::Value(id)});
     }
 
+    // The outcome of one attempt at the current file: bookkeeping under the lock. True when the
+    // module is done; `retryWait` asks for the pause before the next attempt.
+    auto settle = [&](bool ok, bool& retryWait) {
+      std::lock_guard lock(lockObject);
+      retryWait = false;
+      if (ok) {
+        curRetryCount_ = 0;
+        item->downLoadIndex += 1;
+        if (item->downLoadIndex >= static_cast<int32_t>(item->filesItem.size())) {
+          resDownLoad.erase(id);
+          for (auto it = resDownLoadId.begin(); it != resDownLoadId.end(); ++it) {
+            if (*it == id) {
+              resDownLoadId.erase(it);
+              break;
+            }
+          }
+          LoadConfigFiles::MoudleUpdateFinish(id);
+          AddNotify(Res_EndUpdate, {eng::Value(id)});
+          eng::Log::Info("________________________________________________________  break DownLoad");
+          return true;
+        }
+        return false;
+      }
+      curRetryCount_ = curRetryCount_.load() + 1;
+      if (curRetryCount_.load() > MaxRetryCount.load()) {
+        AddNotify(Res_ManualRecoverDownLoad);
+        PauseDownLoad = true;
+      } else {
+        AddNotify(Res_DownLoadError);
+        retryWait = true;
+      }
+      return false;
+    };
+
+    // A file whose bytes are all in but whose MD5 is not finished yet: it is settled after the
+    // next file has been fetched (with its notifications held back until then), so that hashing
+    // one file overlaps fetching the next. The order of everything queued stays that of one file
+    // after the other.
+    std::optional<Attempt> pending;
+    int next = 0;  // the digest the next fetch uses
     bool moduleDone = false;
     while (!aborted_.load() && !moduleDone) {
-      while (PauseDownLoad.load() && !aborted_.load()) Nap(waitSleepTime.load(), true);
-      if (aborted_.load()) break;
-      transport.SetTimeouts(Timeouts());
-      const bool ok = DownLoaingFile(transport, hasher, item);
-      connections_ = transport.connectionsOpened();
-      if (aborted_.load()) break;
       bool retryWait = false;
-      {
-        std::lock_guard lock(lockObject);
-        if (ok) {
-          curRetryCount_ = 0;
-          item->downLoadIndex += 1;
-          if (item->downLoadIndex >= static_cast<int32_t>(item->filesItem.size())) {
-            resDownLoad.erase(id);
-            for (auto it = resDownLoadId.begin(); it != resDownLoadId.end(); ++it) {
-              if (*it == id) {
-                resDownLoadId.erase(it);
-                break;
-              }
-            }
-            LoadConfigFiles::MoudleUpdateFinish(id);
-            AddNotify(Res_EndUpdate, {eng::Value(id)});
-            eng::Log::Info("________________________________________________________  break DownLoad");
-            moduleDone = true;
-          }
-        } else {
-          curRetryCount_ = curRetryCount_.load() + 1;
-          if (curRetryCount_.load() > MaxRetryCount.load()) {
-            AddNotify(Res_ManualRecoverDownLoad);
-            PauseDownLoad = true;
-          } else {
-            AddNotify(Res_DownLoadError);
-            retryWait = true;
-          }
+      if (!pending) {
+        while (PauseDownLoad.load() && !aborted_.load()) Nap(waitSleepTime.load(), true);
+        if (aborted_.load()) break;
+        transport.SetTimeouts(Timeouts());
+        Notes notes(*this, false);
+        Attempt a = DownLoaingFile(transport, hashers[next], item, notes);
+        connections_ = transport.connectionsOpened();
+        if (a.state == Attempt::Cancelled || aborted_.load()) break;
+        if (a.state == Attempt::Unverified) {
+          pending = std::move(a);
+          next ^= 1;
+          continue;
         }
+        moduleDone = settle(a.state == Attempt::Done, retryWait);
+        if (retryWait) Nap(waitSleepTime.load() * RetryTimeSpace.load(), false);
+        continue;
       }
+
+      // Fetch the file after the pending one, if the module has one, while the pending digest ends.
+      std::optional<Attempt> ahead;
+      Notes aheadNotes(*this, true);
+      if (pending->index + 1 < fileCount) {
+        transport.SetTimeouts(Timeouts());
+        ahead = DownLoaingFile(transport, hashers[next], item, aheadNotes, pending->index + 1);
+        connections_ = transport.connectionsOpened();
+      }
+      Notes notes(*this, false);
+      const bool ok = FinishFile(*pending, item, notes);
+      pending.reset();
+      moduleDone = settle(ok, retryWait);
+      if (!ok || !ahead || ahead->state == Attempt::Cancelled || aborted_.load()) {
+        // The file before it failed (it is tried again first) or shutting down: what ran ahead
+        // is dropped; a partial file it left is resumed or fetched again later.
+        if (ahead) Forget(*ahead, item);
+        aheadNotes.Drop();
+        if (retryWait) Nap(waitSleepTime.load() * RetryTimeSpace.load(), false);
+        continue;
+      }
+      aheadNotes.Release();
+      if (ahead->state == Attempt::Unverified) {
+        pending = std::move(ahead);
+        next ^= 1;
+        continue;
+      }
+      moduleDone = settle(ahead->state == Attempt::Done, retryWait);
       if (retryWait) Nap(waitSleepTime.load() * RetryTimeSpace.load(), false);
     }
+    if (pending) Forget(*pending, item);  // aborted: the partial file stays for the next run
     if (aborted_.load()) break;
     std::lock_guard lock(lockObject);
     if (resDownLoadId.empty()) AddNotify(Res_OverUpdate);
   }
 }
 
-bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipeline& hasher,
-                                        const std::shared_ptr<ResDownLoadItem>& item) {
-  AddNotify(Res_RecoverDownLoad);
-  FileItemPtr file;
+void ResDownLoadManager::AddModuleBytes(const std::shared_ptr<ResDownLoadItem>& item, int64_t n) {
+  std::lock_guard lock(lockObject);
+  item->downLoaingSize += n;
+}
+
+ResDownLoadManager::Attempt ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipeline& hasher,
+                                                               const std::shared_ptr<ResDownLoadItem>& item,
+                                                               Notes& notes, std::optional<size_t> at) {
+  notes.Add(Res_RecoverDownLoad);
+  Attempt attempt;
+  attempt.hasher = &hasher;
   std::string saveDir;
   int64_t moduleTotal = 0;
   int32_t moduleId = curDownLoadId_.load();
   {
     std::lock_guard lock(lockObject);
-    file = item->GetFileItemByIndex();
+    attempt.index = at ? *at : static_cast<size_t>(std::max(item->downLoadIndex, 0));
+    attempt.file = attempt.index < item->filesItem.size() ? item->filesItem[attempt.index] : nullptr;
     saveDir = downLoadSavePath;
     moduleTotal = item->downLoadSize;
   }
-  if (!file) return false;
+  const FileItemPtr file = attempt.file;
+  if (!file) return attempt;
   const std::string name = file->fileName;
   const int64_t expected = file->fileSize;
   std::string why;
   if (!IsSafeBareFileName(name, &why)) {
     eng::Log::Error(":::下载出错了：" + why);
-    return false;
+    return attempt;
   }
   const std::string path = saveDir + name;
   const std::string partPath = path + kPartSuffix;
   const std::string md5Path = path + kPartMd5Suffix;
+  attempt.path = path;
+  attempt.partPath = partPath;
+  attempt.md5Path = md5Path;
   eng::Log::Info("SaveDownLoad Path " + path);
 
-  auto addBytes = [&](int64_t n) {
-    std::lock_guard lock(lockObject);
-    item->downLoaingSize += n;
-  };
+  auto addBytes = [&](int64_t n) { AddModuleBytes(item, n); };
 
   // A whole copy already in place (a module marked for download again): checked, not fetched.
   const int64_t finalSize = FileSize(path);
@@ -345,8 +434,10 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipelin
       const auto md5 = Md5Hasher::OfFile(path);
       if (md5 && SameMd5(*md5, file->md5)) {
         addBytes(finalSize);
-        AddNotify(Res_ItemUpdateOver, {eng::Value(name), eng::Value(file->md5)});
-        return true;
+        notes.Add(Res_ItemUpdateOver, {eng::Value(name), eng::Value(file->md5)});
+        attempt.state = Attempt::Done;
+        attempt.running = finalSize;
+        return attempt;
       }
     }
     std::error_code ec;
@@ -379,7 +470,7 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipelin
   std::string error;
   if (!part.Open(partPath, error)) {
     eng::Log::Error(":::下载出错了：" + error);
-    return false;
+    return attempt;
   }
   addBytes(offset);
   int64_t running = offset;
@@ -390,7 +481,8 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipelin
     RemoveQuietly(partPath);
     if (marked) RemoveQuietly(md5Path);
     eng::Log::Error(logLine);
-    return false;
+    attempt.state = Attempt::Failed;
+    return attempt;
   };
 
   if (offset != expected) {
@@ -464,7 +556,7 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipelin
       if (fraction - lastFraction >= 0.05f || full) {
         if (fraction == 1.0f) sentFull = true;
         lastFraction = fraction;
-        AddNotify(Res_UpdateProgress, {eng::Value(0.8 + 0.1 * static_cast<double>(fraction)), eng::Value(moduleId),
+        notes.Add(Res_UpdateProgress, {eng::Value(0.8 + 0.1 * static_cast<double>(fraction)), eng::Value(moduleId),
                                        eng::Value(soFar), eng::Value(moduleTotal)});
       }
       return true;
@@ -494,7 +586,8 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipelin
     if (result.outcome == DownloadTransport::Outcome::Cancelled) {
       // Shutting down: the partial file stays for the next run.
       addBytes(-running);
-      return false;
+      attempt.state = Attempt::Cancelled;
+      return attempt;
     }
     if (!result.ok() && !tooLong) {
       std::string text = error.empty() ? result.error : error;
@@ -504,14 +597,44 @@ bool ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipelin
   }
   part.Close();
   if (running != expected) return discard(":::下载出错了：资源大小不一致");
-  const std::string md5 = hasher.FinalHex();
-  if (!SameMd5(md5, file->md5)) return discard(":::下载出错了：资源MD5不一致 " + name + " " + md5 + " != " + file->md5);
+  // Every byte is in; the digest may still be running on the hashing thread.
+  hasher.Flush();
+  attempt.state = Attempt::Unverified;
+  attempt.running = running;
+  attempt.marked = marked;
+  return attempt;
+}
+
+bool ResDownLoadManager::FinishFile(Attempt& a, const std::shared_ptr<ResDownLoadItem>& item, Notes& notes) {
+  auto discard = [&](const std::string& logLine) {
+    AddModuleBytes(item, -a.running);
+    RemoveQuietly(a.partPath);
+    if (a.marked) RemoveQuietly(a.md5Path);
+    eng::Log::Error(logLine);
+    return false;
+  };
+  const std::string md5 = a.hasher->FinalHex();
+  if (!SameMd5(md5, a.file->md5))
+    return discard(":::下载出错了：资源MD5不一致 " + a.file->fileName + " " + md5 + " != " + a.file->md5);
   std::error_code ec;
-  fs::rename(partPath, path, ec);
-  if (ec) return discard(":::下载出错了：cannot move " + partPath + " into place: " + ec.message());
-  if (marked) RemoveQuietly(md5Path);
-  AddNotify(Res_ItemUpdateOver, {eng::Value(name), eng::Value(file->md5)});
+  fs::rename(a.partPath, a.path, ec);
+  if (ec) return discard(":::下载出错了：cannot move " + a.partPath + " into place: " + ec.message());
+  if (a.marked) RemoveQuietly(a.md5Path);
+  notes.Add(Res_ItemUpdateOver, {eng::Value(a.file->fileName), eng::Value(a.file->md5)});
   return true;
+}
+
+void ResDownLoadManager::Forget(Attempt& a, const std::shared_ptr<ResDownLoadItem>& item) {
+  if (a.state == Attempt::Done) {
+    AddModuleBytes(item, -a.running);
+  } else if (a.state == Attempt::Unverified) {
+    // Its bytes count again when the file's turn comes: resumed (with its version mark) or
+    // fetched again (a small partial has no mark).
+    AddModuleBytes(item, -a.running);
+    a.hasher->FinalHex();  // leaves the digest idle
+    if (!a.marked) RemoveQuietly(a.partPath);
+  }
+  a.state = Attempt::Failed;
 }
 
 }  // namespace content

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -81,8 +82,28 @@ class ResDownLoadManager : public app::Singleton<ResDownLoadManager> {
   long ConnectionsOpened() const { return connections_.load(); }
 
  private:
+  class Notes;
+  // One attempt at one file, up to (not including) the MD5 check.
+  struct Attempt {
+    enum State { Failed, Cancelled, Done, Unverified } state = Failed;
+    size_t index = 0;  // in the module's list
+    FileItemPtr file;
+    std::string path, partPath, md5Path;
+    int64_t running = 0;  // bytes of the file counted in the module
+    bool marked = false;  // the partial file has its version mark
+    Md5Pipeline* hasher = nullptr;
+  };
+
   void DownloadThread();
-  bool DownLoaingFile(DownloadTransport& transport, Md5Pipeline& hasher, const std::shared_ptr<ResDownLoadItem>& item);
+  // Fetches the current file (or the one at `at`); Done when a checked copy was in place already,
+  // Unverified when every byte is in and only the MD5 check is left (FinishFile).
+  Attempt DownLoaingFile(DownloadTransport& transport, Md5Pipeline& hasher, const std::shared_ptr<ResDownLoadItem>& item,
+                         Notes& notes, std::optional<size_t> at = std::nullopt);
+  // The MD5 check; a good file is moved into place and announced (7005), a bad one discarded.
+  bool FinishFile(Attempt& a, const std::shared_ptr<ResDownLoadItem>& item, Notes& notes);
+  // An attempt that is not going to be settled: its bytes leave the module's count.
+  void Forget(Attempt& a, const std::shared_ptr<ResDownLoadItem>& item);
+  void AddModuleBytes(const std::shared_ptr<ResDownLoadItem>& item, int64_t n);
   std::string FileUrl(const std::string& name);
   // Sleeps up to `ms`, waking early when stopped (and, with wakeOnWork, when work arrives).
   void Nap(int ms, bool wakeOnWork);

@@ -191,6 +191,34 @@ TEST_F(Downloader, RetriesThenPausesThenResumes) {
   EXPECT_EQ(m.CurRetryCount(), 0);
 }
 
+TEST_F(Downloader, AFileThatFailsItsCheckIsTriedAgainBeforeTheNextCounts) {
+  // The next file is fetched while the one before it is being checked: when that check fails,
+  // what was fetched ahead is not announced and the failing file is tried again first.
+  const std::string a = Pattern(70000, 21), b = Pattern(70000, 22), c = Pattern(300000, 23);
+  Publish({{1, {{"a.brelpak", a}, {"b.brelpak", b}, {"c.brelpak", c}}}});
+  WriteFile(served() / "Android" / "b.brelpak", Pattern(70000, 99));  // right size, wrong bytes
+  auto& m = StartManager(nginx_->url());
+  m.AddDownLoadModule(1);
+  ASSERT_TRUE(WaitFor([&] { return CountOf(7008) == 1; }));
+  EXPECT_EQ(Ids(), (std::vector<int32_t>{7002, 7007, 7005, 7007, 7006, 7007, 7006, 7007, 7006, 7007, 7008}));
+  EXPECT_EQ(ReadFile(saveDir() / "a.brelpak"), a);
+  EXPECT_FALSE(std::filesystem::exists(saveDir() / "b.brelpak"));
+  EXPECT_FALSE(std::filesystem::exists(saveDir() / "c.brelpak"));
+  auto item = m.ItemSnapshot(1);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->downLoadIndex, 1);
+  EXPECT_EQ(item->downLoaingSize, 70000);  // only a counts
+
+  WriteFile(served() / "Android" / "b.brelpak", b);
+  m.ResumeDownload();
+  ASSERT_TRUE(WaitFor([&] { return Over(); }));
+  ExpectServedCopies({{"a.brelpak", a}, {"b.brelpak", b}, {"c.brelpak", c}});
+  EXPECT_EQ(CountOf(7005), 3);
+  // The bytes fetched ahead and dropped are not counted twice.
+  for (auto& e : events_)
+    if (e.eventType == 7001) EXPECT_LE(e.args[2].AsInt(), 440000);
+}
+
 TEST_F(Downloader, RefusesUnsafeNamesWithoutTouchingAnything) {
   // A name that got past the manifest checks is still refused by the worker.
   Publish({{1, {{"ok.brelpak", "ok"}}}});
