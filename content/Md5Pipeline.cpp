@@ -1,10 +1,18 @@
 #include "content/Md5Pipeline.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 namespace content {
+
+namespace {
+constexpr size_t kReadBack = 1 << 20;  // bytes the helper reads back from the file at a time
+}
 
 Md5Pipeline::Md5Pipeline() = default;
 
@@ -15,22 +23,48 @@ Md5Pipeline::~Md5Pipeline() {
   }
   cv_.notify_all();
   if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Md5Pipeline::HelperHasWork() const {
+  return !queued_.empty() || (chase_ && !diskError_ && diskPos_ < diskEnd_);
 }
 
 void Md5Pipeline::Run() {
+  std::unique_ptr<uint8_t[]> buf;
   std::unique_lock lock(mutex_);
   for (;;) {
-    cv_.wait(lock, [&] { return stop_ || !queued_.empty(); });
-    if (queued_.empty()) return;
-    std::vector<uint8_t> slot = std::move(queued_.front());
-    queued_.pop_front();
+    cv_.wait(lock, [&] { return stop_ || HelperHasWork(); });
+    if (stop_) return;
     busy_ = true;
-    lock.unlock();
-    hasher_.Update(slot.data(), slot.size());
-    lock.lock();
+    if (!queued_.empty()) {
+      std::vector<uint8_t> slot = std::move(queued_.front());
+      queued_.pop_front();
+      lock.unlock();
+      hasher_.Update(slot.data(), slot.size());
+      lock.lock();
+      slot.clear();
+      free_.push_back(std::move(slot));
+    } else {
+      // Read the next stretch back from the file (everything queued before it is hashed).
+      const int64_t pos = diskPos_;
+      const size_t want = static_cast<size_t>(std::min<int64_t>(diskEnd_ - pos, kReadBack));
+      if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      const int fd = fd_;
+      lock.unlock();
+      if (!buf) buf.reset(new uint8_t[kReadBack]);
+      ssize_t got = -1;
+      if (fd >= 0) {
+        do {
+          got = ::pread(fd, buf.get(), want, pos);
+        } while (got < 0 && errno == EINTR);
+      }
+      if (got > 0) hasher_.Update(buf.get(), static_cast<size_t>(got));
+      lock.lock();
+      if (got > 0) diskPos_ += got;
+      else diskError_ = true;  // the file is shorter than what was fed, or unreadable
+    }
     busy_ = false;
-    slot.clear();
-    free_.push_back(std::move(slot));
     cv_.notify_all();
   }
 }
@@ -43,15 +77,29 @@ void Md5Pipeline::Drain() {
     filling_ = {};
     cv_.notify_all();
   }
-  cv_.wait(lock, [&] { return queued_.empty() && !busy_; });
+  cv_.wait(lock, [&] { return !busy_ && !HelperHasWork(); });
 }
 
-void Md5Pipeline::Reset(int64_t expectedSize) {
-  Drain();
+void Md5Pipeline::Reset(int64_t expectedSize, std::string path) {
   {
-    std::lock_guard lock(mutex_);
+    // Drop pending work: queued slots go back, reading back stops, the helper finishes its piece.
+    std::unique_lock lock(mutex_);
+    while (!queued_.empty()) {
+      queued_.front().clear();
+      free_.push_back(std::move(queued_.front()));
+      queued_.pop_front();
+    }
+    chase_ = false;
+    cv_.wait(lock, [&] { return !busy_; });
+    diskPos_ = diskEnd_ = 0;
+    diskError_ = false;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_ = std::move(path);
     filling_.clear();
   }
+  fed_ = 0;
+  behind_ = false;
   hasher_.Reset();
   threaded_ = expectedSize >= kThreadedFrom;
   if (threaded_ && !thread_.joinable()) {
@@ -68,9 +116,26 @@ void Md5Pipeline::Feed(const uint8_t* data, size_t size) {
     hasher_.Update(data, size);
     return;
   }
+  if (behind_) {
+    std::lock_guard lock(mutex_);
+    fed_ += static_cast<int64_t>(size);
+    diskEnd_ = fed_;
+    cv_.notify_all();
+    return;
+  }
   while (size > 0) {
     std::unique_lock lock(mutex_);
     if (filling_.capacity() == 0) {
+      if (free_.empty() && !path_.empty()) {
+        // Every slot is waiting for the helper: it reads the rest back from the file instead.
+        behind_ = true;
+        chase_ = true;
+        diskPos_ = fed_;
+        fed_ += static_cast<int64_t>(size);
+        diskEnd_ = fed_;
+        cv_.notify_all();
+        return;
+      }
       cv_.wait(lock, [&] { return !free_.empty(); });
       filling_ = std::move(free_.back());
       free_.pop_back();
@@ -80,6 +145,7 @@ void Md5Pipeline::Feed(const uint8_t* data, size_t size) {
     filling_.insert(filling_.end(), data, data + n);
     data += n;
     size -= n;
+    fed_ += static_cast<int64_t>(n);
     lock.lock();
     // A full slot goes to the helper; so does a partial one when the helper has nothing to do, so
     // that hashing keeps pace with the bytes instead of starting once the slot is full.
@@ -117,7 +183,13 @@ void Md5Pipeline::Flush() {
 
 std::string Md5Pipeline::FinalHex() {
   Drain();
-  return hasher_.FinalHex();
+  bool failed = false;
+  {
+    std::lock_guard lock(mutex_);
+    failed = diskError_;
+  }
+  std::string hex = hasher_.FinalHex();
+  return failed ? std::string() : hex;
 }
 
 }  // namespace content

@@ -450,7 +450,7 @@ ResDownLoadManager::Attempt ResDownLoadManager::DownLoaingFile(DownloadTransport
   }
 
   // A partial file from an earlier process is resumed when it belongs to this very version.
-  hasher.Reset(expected);
+  hasher.Reset(expected, partPath);
   int64_t offset = 0;
   bool marked = false;  // the version mark beside the partial file is written
   const int64_t partSize = FileSize(partPath);
@@ -463,7 +463,7 @@ ResDownLoadManager::Attempt ResDownLoadManager::DownLoaingFile(DownloadTransport
     } else {
       RemoveQuietly(partPath);
       RemoveQuietly(md5Path);
-      hasher.Reset(expected);
+      hasher.Reset(expected, partPath);
     }
   }
   PartFile part;
@@ -505,7 +505,7 @@ ResDownLoadManager::Attempt ResDownLoadManager::DownLoaingFile(DownloadTransport
       if (!part.Truncate(error)) return false;
       addBytes(-running);
       running = 0;
-      hasher.Reset(expected);
+      hasher.Reset(expected, partPath);
       return true;
     };
 

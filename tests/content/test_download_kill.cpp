@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include "canned_server.h"
@@ -74,11 +75,21 @@ TEST(KilledDownload, NextRunResumesAndFinishes) {
     const size_t asked = server.requests().size();
     const pid_t pid = Spawn(root, server.url());
     for (int i = 0; i < 2500 && server.requests().size() == asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const int ms = std::uniform_int_distribution<int>(0, 200)(rng);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (trial == 0) {
+      // The first kill waits for a partial file past the size that gets a version mark, so that
+      // at least one later run resumes however slowly the child runs (sanitizers).
+      auto longestPartial = [&] {
+        int64_t longest = 0;
+        std::error_code ec;
+        for (fs::directory_iterator d(saveDir, ec), end; !ec && d != end; d.increment(ec))
+          if (d->path().extension() == ".download") longest = std::max<int64_t>(longest, static_cast<int64_t>(d->file_size(ec)));
+        return longest;
+      };
+      for (int i = 0; i < 5000 && longestPartial() < 300000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 200)(rng)));
+    }
     ::kill(pid, SIGKILL);
-    std::fprintf(stderr, "DBG trial %d ms %d reqs %zu\n", trial, ms, server.requests().size());
-    system(("ls -l " + saveDir.string() + " | sed 's/^/DBG /' 1>&2").c_str());
     Reap(pid, 10);
     // No file under its own name is partial or wrong; partials wait beside them.
     for (auto& [name, bytes] : files) {
