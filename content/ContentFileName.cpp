@@ -9,7 +9,11 @@ void SetError(std::string* error, std::string text) {
 
 bool IsSafeBareFileName(std::string_view name, std::string* error) {
   // The message's quoted name is built only for a refusal: this runs once per manifest line.
-  const auto quoted = [name] { return "\"" + std::string(name) + "\""; };
+  const auto quoted = [name] {
+    std::string q(1, '"');
+    q.append(name).push_back('"');
+    return q;
+  };
   if (name.empty()) {
     SetError(error, "empty file name");
     return false;

@@ -22,8 +22,8 @@ struct Where {
   int file = -1;        // index in "file" (-1: not a file detail of an item)
   std::string Text() const {
     std::string s = root;
-    if (item >= 0) s += "[" + std::to_string(item) + "]";
-    if (file >= 0) s += ".file[" + std::to_string(file) + "]";
+    if (item >= 0) s.append("[").append(std::to_string(item)).append("]");
+    if (file >= 0) s.append(".file[").append(std::to_string(file)).append("]");
     return s;
   }
 };
