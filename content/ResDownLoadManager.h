@@ -9,7 +9,10 @@
 // Files are written beside their final place as "<name>.download" (once it holds 256 KiB, with the
 // MD5 it belongs to in "<name>.download.md5") and renamed into place only once complete and
 // verified, so a file under its own name is always whole. The MD5 is computed while the bytes
-// arrive (on a helper thread for large files); a resumed partial is hashed once from disk.
+// arrive (on a helper thread); a resumed partial is hashed once from disk. While one file's MD5 is
+// being finished, the next file of the module is already fetched; its notifications are held
+// back until the file before it is settled, so the main thread sees them in file order, and they
+// are dropped (with the bytes they counted) when that file fails its check and is tried again.
 //
 // Locks: lockObject guards the module map, the module queue and the module items; the
 // notification queue has its own lock, always taken after lockObject when both are held. The
