@@ -55,9 +55,8 @@ NetStateObject::Result NetStateObject::Append(const uint8_t* data, size_t n, con
   for (;;) {
     if (!packet) {
       if (n - pos < kHead) break;
-      std::vector<uint8_t> head(data + pos, data + pos + kHead);
       NetPacketHeader header;
-      if (!header.ToHeader(head)) return Result::HeaderShort;
+      if (!header.ToHeader(data + pos, kHead)) return Result::HeaderShort;
       if (header.packetlen < 0) return Result::NegativeLength;
       pos += kHead;
       packet.emplace(header);
@@ -80,10 +79,10 @@ NetStateObject::Result NetStateObject::ParseReceiveData(const PacketDeliver& del
   for (;;) {
     if (!packet) {
       if (cb.getLength() < static_cast<size_t>(NetPacketHeader::headerlen)) return Result::Ok;
-      std::vector<uint8_t> head(NetPacketHeader::headerlen);
-      if (cb.getBuf(head) < head.size()) return Result::HeaderShort;
+      uint8_t head[NetPacketHeader::headerlen];
+      if (cb.getBuf(head, sizeof head) < sizeof head) return Result::HeaderShort;
       NetPacketHeader header;
-      if (!header.ToHeader(head)) return Result::HeaderShort;
+      if (!header.ToHeader(head, sizeof head)) return Result::HeaderShort;
       if (header.packetlen < 0) return Result::NegativeLength;
       packet.emplace(header);
     }
