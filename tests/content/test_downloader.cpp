@@ -216,7 +216,9 @@ TEST_F(Downloader, AFileThatFailsItsCheckIsTriedAgainBeforeTheNextCounts) {
   EXPECT_EQ(CountOf(7005), 3);
   // The bytes fetched ahead and dropped are not counted twice.
   for (auto& e : events_)
-    if (e.eventType == 7001) EXPECT_LE(e.args[2].AsInt(), 440000);
+    if (e.eventType == 7001) {
+      EXPECT_LE(e.args[2].AsInt(), 440000);
+    }
 }
 
 TEST_F(Downloader, RefusesUnsafeNamesWithoutTouchingAnything) {

@@ -87,7 +87,9 @@ TEST(ResObjectPaths, AssetPathRules) {
     bool ok = false;
     const std::string built = c.text ? ResObject::TextAssetPath(c.bundle, c.path, &ok) : ResObject::TemplatePath(c.bundle, c.path, &ok);
     EXPECT_EQ(ok, c.built != nullptr) << c.bundle << " " << c.path;
-    if (c.built) EXPECT_EQ(built, c.built) << c.bundle << " " << c.path;
+    if (c.built) {
+      EXPECT_EQ(built, c.built) << c.bundle << " " << c.path;
+    }
   }
 }
 
