@@ -5,7 +5,9 @@
 #include <functional>
 #include <cstdio>
 #include <filesystem>
+#include <exception>
 #include <mutex>
+#include <thread>
 #include <system_error>
 #include <unordered_set>
 
@@ -211,6 +213,49 @@ void LoadConfigFiles::Reset() {
   s.updateFiles.clear();
 }
 
+// "gamelist.json" read, parsed and checked; no table is touched.
+struct ParsedGameList {
+  bool present = false;  // a non-empty text is stored
+  GameListPtr list;      // none when refused
+  std::string error;
+};
+
+namespace {
+ParsedGameList ParseGameList() {
+  ParsedGameList p;
+  const auto stored = env::GetString("gamelist.json");
+  if (!stored || stored->empty()) return p;
+  p.present = true;
+  std::string error;
+  auto list = GameList::ToObject(*stored, &error);
+  if (!list) {
+    p.error = "gamelist.json is refused: " + error;
+    return p;
+  }
+  std::unordered_set<int32_t> ids;
+  for (auto& g : list->gameitem) {
+    if (!ids.insert(g->id).second) {
+      p.error = "gamelist.json is refused: module id " + std::to_string(g->id) + " appears twice";
+      return p;
+    }
+    // Names from the module list must be bare names; a refused one is dropped from its module.
+    auto& files = g->file;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const FileDetailPtr& d) {
+                                 if (IsSafeBareFileName(d->name, nullptr)) return false;
+                                 std::string why;
+                                 IsSafeBareFileName(d->name, &why);
+                                 eng::Log::Error("gamelist.json: module " + std::to_string(g->id) + ": " + why);
+                                 return true;
+                               }),
+                files.end());
+  }
+  p.list = std::move(list);
+  return p;
+}
+}  // namespace
+
+
 bool LoadConfigFiles::Init() {
   auto& s = S();
   s.updateFilesTxt.clear();
@@ -220,8 +265,21 @@ bool LoadConfigFiles::Init() {
     std::lock_guard lock(s.updateMutex);
     s.updateFiles.clear();
   }
+  // The module list does not depend on the file diff: it is read and parsed on a helper thread
+  // meanwhile (a large one takes about as long as a third of the diff).
+  ParsedGameList parsed;
+  std::exception_ptr failure;
+  std::thread parser([&] {
+    try {
+      parsed = ParseGameList();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
   InitFileTxt();
-  const bool ok = InitGameList();
+  parser.join();
+  if (failure) std::rethrow_exception(failure);
+  const bool ok = ApplyGameList(std::move(parsed));
   InitSpriteAtlasMaping();
   return ok;
 }
@@ -270,36 +328,17 @@ void LoadConfigFiles::InitFileTxt() {
   });
 }
 
-bool LoadConfigFiles::InitGameList() {
+bool LoadConfigFiles::InitGameList() { return ApplyGameList(ParseGameList()); }
+
+bool LoadConfigFiles::ApplyGameList(ParsedGameList parsed) {
   auto& s = S();
-  const auto stored = env::GetString("gamelist.json");
-  if (!stored || stored->empty()) return true;
-  std::string error;
-  auto list = GameList::ToObject(*stored, &error);
-  if (!list) {
-    s.lastError = "gamelist.json is refused: " + error;
+  if (!parsed.present) return true;
+  if (!parsed.list) {
+    s.lastError = parsed.error;
     eng::Log::Error(s.lastError);
     return false;
   }
-  std::unordered_set<int32_t> ids;
-  for (auto& g : list->gameitem) {
-    if (!ids.insert(g->id).second) {
-      s.lastError = "gamelist.json is refused: module id " + std::to_string(g->id) + " appears twice";
-      eng::Log::Error(s.lastError);
-      return false;
-    }
-    // Names from the module list must be bare names; a refused one is dropped from its module.
-    auto& files = g->file;
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [&](const FileDetailPtr& d) {
-                                 if (IsSafeBareFileName(d->name, nullptr)) return false;
-                                 std::string why;
-                                 IsSafeBareFileName(d->name, &why);
-                                 eng::Log::Error("gamelist.json: module " + std::to_string(g->id) + ": " + why);
-                                 return true;
-                               }),
-                files.end());
-  }
+  GameListPtr list = std::move(parsed.list);
   s.gamelist = list;
 
   // A queued file belongs to every detail whose name it ends with. The distinct detail names get
