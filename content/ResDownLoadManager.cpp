@@ -340,7 +340,10 @@ void ResDownLoadManager::DownloadThread() {
         Notes notes(*this, false);
         Attempt a = DownLoaingFile(transport, hashers[next], item, notes);
         connections_ = transport.connectionsOpened();
-        if (a.state == Attempt::Cancelled || aborted_.load()) break;
+        if (a.state == Attempt::Cancelled || aborted_.load()) {
+          Forget(a, item);
+          break;
+        }
         if (a.state == Attempt::Unverified) {
           pending = std::move(a);
           next ^= 1;
