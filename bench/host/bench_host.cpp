@@ -4,9 +4,13 @@
 //     hand-written lua_pcall with the same traceback handler and the same numbers;
 //   - the per-frame housekeeping step with 10,000 live and 10,000 dropped references (one frame's
 //     Update through LuaManager), against the same frame with nothing dropped.
-// The ratios are printed at the end.
+// The ratios are printed at the end; repetitions are interleaved at random. A second measurement
+// then alternates blocks of host and raw calls in one loop (less sensitive to a busy machine).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -133,11 +137,84 @@ BENCHMARK(BM_FrameHousekeeping)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The same comparison without Google Benchmark's one-after-the-other runs: blocks of calls of the
+// host and of the raw peer alternate, so both see the same machine; the median block of each
+// gives the time per call.
+struct Interleaved {
+  const char* label;
+  double host = 0, raw = 0;
+};
+
+template <class HostCall, class RawCall>
+Interleaved MeasureInterleaved(const char* label, HostCall host, RawCall raw) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBlock = 256, kRounds = 4001;
+  std::vector<double> h, r;
+  h.reserve(kRounds);
+  r.reserve(kRounds);
+  auto block = [&](auto& call) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBlock; ++i) call();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBlock;
+  };
+  for (int i = 0; i < 200; ++i) {  // warm up
+    host();
+    raw();
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    if (round % 2) {
+      h.push_back(block(host));
+      r.push_back(block(raw));
+    } else {
+      r.push_back(block(raw));
+      h.push_back(block(host));
+    }
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  return {label, median(h), median(r)};
+}
+
+void RunInterleaved() {
+  World w;
+  const int update = w.GlobalRef("Update"), late = w.GlobalRef("LateUpdate"), fixed = w.GlobalRef("FixedUpdate");
+  lua_State* L = w.L;
+  auto raw = [L](int ref, int nargs, double a, double b) {
+    lua_pushcfunction(L, lua::TracebackHandler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    if (nargs > 0) lua_pushnumber(L, a);
+    if (nargs > 1) lua_pushnumber(L, b);
+    if (lua_pcall(L, nargs, 0, -nargs - 2) != LUA_OK) std::fprintf(stderr, "raw call failed\n");
+    lua_pop(L, 1);
+  };
+  script::LuaManager& m = *w.manager;
+  const Interleaved results[] = {
+      MeasureInterleaved("Update(dt, udt), interleaved blocks", [&] { m.Update(); },
+                         [&] { raw(update, 2, eng::Time::deltaTime(), eng::Time::unscaledDeltaTime()); }),
+      MeasureInterleaved("LateUpdate(), interleaved blocks", [&] { m.LateUpdate(); }, [&] { raw(late, 0, 0, 0); }),
+      MeasureInterleaved("FixedUpdate(fdt), interleaved blocks", [&] { m.FixedUpdate(); },
+                         [&] { raw(fixed, 1, eng::Time::fixedDeltaTime(), 0); }),
+  };
+  std::printf("\n%-58s %10s %10s %8s %8s\n", "host vs raw lua_pcall (median ns per call)", "host", "raw", "ratio", "target");
+  for (const auto& r : results) {
+    const double ratio = r.host / r.raw;
+    std::printf("%-58s %10.1f %10.1f %8.3f %8s\n", r.label, r.host, r.raw, ratio, ratio <= 1.2 ? "<= 1.20" : "<= 1.20 !");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bindbench::RunWithRatios(
-      argc, argv,
+  // The pairs differ by a few nanoseconds, less than the drift of a busy machine between two
+  // benchmarks run one after the other: interleave the repetitions unless told otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int n = static_cast<int>(args.size());
+  const int rc = bindbench::RunWithRatios(
+      n, args.data(),
       {
           {"BM_UpdateHost", "BM_UpdateRaw", "Update(dt, udt) via LuaManager vs raw lua_pcall", 1.2},
           {"BM_LateUpdateHost", "BM_LateUpdateRaw", "LateUpdate() via LuaManager vs raw lua_pcall", 1.2},
@@ -145,4 +222,6 @@ int main(int argc, char** argv) {
           {"BM_FrameHousekeeping/10000/10000", "BM_FrameHousekeeping/10000/0",
            "frame (us): 10,000 dropped vs none, 10,000 live", 0},
       });
+  if (rc == 0) RunInterleaved();
+  return rc;
 }

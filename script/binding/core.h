@@ -290,6 +290,9 @@ class Binder {
   // Refs held in the registry (made and not yet released) / dropped and waiting for Housekeeping.
   int64_t LiveRefCount() const { return refs_->live.load(); }
   size_t PendingReleaseCount() const;
+  // Whether Housekeeping has anything to release (no lock; a drop racing with it may be missed
+  // until the next frame). Lets a per-frame caller skip the call.
+  bool HasPendingReleases() const { return refs_->pending.load(std::memory_order_relaxed) != 0; }
 
   // --- running code ---
   // Runs `code` as one chunk named `chunkName` with a traceback handler. On success fills

@@ -406,7 +406,8 @@ std::optional<eng::Bytes> LuaManager::CustomLoader(std::string& name) {
   return LuaFileManager::Instance()->ReadFile(name);
 }
 
-void LuaManager::CallFrameFunction(const lua::LuaRef& fn, int nargs, double a, double b, const char* errorPrefix) {
+// Inlined into the three callers, so the argument count is a constant there.
+[[gnu::always_inline]] inline void LuaManager::CallFrameFunction(const lua::LuaRef& fn, int nargs, double a, double b, const char* errorPrefix) {
   lua_State* L = luaEnv->state();
   lua_pushcfunction(L, lua::TracebackHandler);
   lua_rawgeti(L, LUA_REGISTRYINDEX, fn.id());
@@ -418,7 +419,7 @@ void LuaManager::CallFrameFunction(const lua::LuaRef& fn, int nargs, double a, d
 
 void LuaManager::Update() {
   if (!luaEnv) return;
-  luaEnv->Housekeeping();
+  if (luaEnv->HasPendingReleases()) luaEnv->Housekeeping();
   if (luaUpdate)
     CallFrameFunction(*luaUpdate, 2, eng::Time::deltaTime(), eng::Time::unscaledDeltaTime(), "luaUpdate err : ");
 }
