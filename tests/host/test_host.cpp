@@ -224,6 +224,21 @@ TEST_F(HostTest, DisposeModuleRunsOnceWhenTheHostIsDisabled) {
   EXPECT_EQ(Eval("disposed").AsInt(), 1);
 }
 
+TEST_F(HostTest, FailingDisposeModuleIsLoggedAndTheShellGoesOn) {
+  Script("FrameWork/Base/LuaDispose.lua", "error('dispose broke')");
+  Init("ticks = 0 function Update() ticks = ticks + 1 end");
+  LogCapture log;
+  host->SetActive(false);
+  auto errors = log.errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("ScriptError: require('FrameWork/Base/LuaDispose')\n"
+                            "FrameWork/Base/LuaDispose.lua:1: dispose broke\nstack traceback:", 0), 0u)
+      << errors[0];
+  host->SetActive(true);
+  Frame();
+  EXPECT_EQ(Eval("ticks").AsInt(), 1);
+}
+
 TEST_F(HostTest, BuiltinModulesAndLoaderFromScripts) {
   Script("tools/Echo.lua", "return 'echo'");
   Init("");
