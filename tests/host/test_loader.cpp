@@ -59,6 +59,15 @@ TEST_F(HostTest, LooseModeReadsTheMatchingFile) {
   EXPECT_EQ(Eval("require('lobby/ui/LoginView')").AsText(), "login view");
 }
 
+// Modules are source text only: a precompiled chunk (which Lua does not verify) is refused.
+TEST_F(HostTest, CompiledChunksAreRefused) {
+  Init("");
+  Run("local f = assert(io.open('" + LuaDir() + "Compiled.lua', 'wb')) f:write(string.dump(function() return 1 end)) f:close()");
+  const std::string err = Eval("select(2, pcall(require, 'Compiled'))").AsText();
+  EXPECT_NE(err.find("error loading module 'Compiled' from the shell's loader"), std::string::npos) << err;
+  EXPECT_NE(err.find("attempt to load a binary chunk"), std::string::npos) << err;
+}
+
 TEST_F(HostTest, NamesWithDotDotAreRefusedWithALogLine) {
   Script("secret.lua", "return 'secret'");
   Script("lobby/x.lua", "return 1");
