@@ -1,19 +1,25 @@
 #include "content/LoadConfigFiles.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <cstdio>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <mutex>
-#include <thread>
+#include <span>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "content/ContentEnv.h"
 #include "content/ContentFileName.h"
 #include "engine/log.h"
+#include "engine/settings_store.h"
 
 namespace content {
 namespace fs = std::filesystem;
@@ -88,43 +94,11 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// Which files exist, one folder listing per folder instead of one look-up per manifest line.
-class FolderIndex {
- public:
-  bool Exists(const std::string& folder, std::string_view name) {
-    if (!last_ || last_->first != folder) {
-      auto it = folders_.find(folder);
-      if (it == folders_.end()) it = folders_.emplace(folder, List(folder)).first;
-      last_ = &*it;
-    }
-    const auto& names = last_->second.names;
-    if (!names.count(name)) return false;
-    std::error_code ec;
-    return fs::is_regular_file(folder + std::string(name), ec);
-  }
-
- private:
-  struct Listing {
-    std::vector<std::string> storage;
-    std::unordered_set<std::string_view> names;  // views into storage
-  };
-  static Listing List(const std::string& folder) {
-    Listing l;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) l.storage.push_back(d->path().filename().string());
-    l.names.reserve(l.storage.size());
-    for (auto& n : l.storage) l.names.insert(n);
-    return l;
-  }
-  std::unordered_map<std::string, Listing> folders_;
-  const std::pair<const std::string, Listing>* last_ = nullptr;
-};
-
 // Names to small numbers in one open-addressed array (no allocation per name): the module list
 // can name a hundred thousand files.
 class NameSlots {
  public:
+  NameSlots() : NameSlots(0) {}
   explicit NameSlots(size_t expected) {
     size_t cap = 16;
     while (cap < expected * 2) cap <<= 1;
@@ -185,6 +159,74 @@ class NameSlots {
   size_t count_ = 0;
 };
 
+// Which regular files a folder holds, from one listing: the entry types come with the listing, so
+// only links and entries of unknown type cost a stat (following the link), once each.
+class FolderListing {
+ public:
+  // A missing folder lists as empty.
+  explicit FolderListing(std::string folder) : folder_(std::move(folder)) {
+    std::vector<std::pair<size_t, uint8_t>> entries;  // (offset in names_, kind)
+    if (DIR* dir = ::opendir(folder_.c_str())) {
+      while (const dirent* e = ::readdir(dir)) {
+        uint8_t kind = kOther;
+        if (e->d_type == DT_REG) kind = kRegular;
+        else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) kind = kCheck;
+        if (kind == kOther) continue;
+        entries.emplace_back(names_.size(), kind);
+        names_.append(e->d_name).push_back('\0');
+      }
+      ::closedir(dir);
+    }
+    // The names are complete: the table keeps views into them.
+    slots_ = NameSlots(entries.size());
+    kinds_.resize(entries.size());
+    for (auto& [offset, kind] : entries) {
+      bool added = false;
+      const char* name = names_.data() + offset;
+      kinds_[slots_.Add(std::string_view(name), &added)] = kind;
+    }
+  }
+  bool IsRegularFile(std::string_view name) {
+    const uint32_t slot = slots_.Find(name);
+    if (slot == NameSlots::kEmpty) return false;
+    uint8_t& kind = kinds_[slot];
+    if (kind == kCheck) {
+      struct stat st {};
+      kind = ::stat(Path(name).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? kRegular : kOther;
+    }
+    return kind == kRegular;
+  }
+  // The file was deleted.
+  void Forget(std::string_view name) {
+    const uint32_t slot = slots_.Find(name);
+    if (slot != NameSlots::kEmpty) kinds_[slot] = kOther;
+  }
+  std::string Path(std::string_view name) const { return folder_ + std::string(name); }
+
+ private:
+  static constexpr uint8_t kOther = 0, kRegular = 1, kCheck = 2;
+  std::string folder_;
+  std::string names_;  // every listed name, each followed by a NUL
+  NameSlots slots_;
+  std::vector<uint8_t> kinds_;  // by slot
+};
+
+// One accepted line of "files.txt", as views into the stored text.
+struct Record {
+  std::string_view name, md5;
+  int64_t size = 0;
+  uint32_t folder = 0;  // index of the line's folder
+};
+
+// A message held back while the lines are worked on by two threads, so that the messages still
+// come out in manifest order: `before` is the index of the accepted line it comes before.
+struct HeldLog {
+  size_t before;
+  std::string text;
+};
+
+std::optional<std::string> StoredText(std::string_view key) { return eng::PlayerPrefs::FindString(key); }
+
 }  // namespace
 
 std::vector<FileItemPtr>& LoadConfigFiles::updateFilesTxt() { return S().updateFilesTxt; }
@@ -213,17 +255,23 @@ void LoadConfigFiles::Reset() {
   s.updateFiles.clear();
 }
 
-// "gamelist.json" read, parsed and checked; no table is touched.
+namespace {
+
+// "gamelist.json" read, parsed and checked, with the table of its file names ready; no table of
+// the reader is touched.
 struct ParsedGameList {
   bool present = false;  // a non-empty text is stored
   GameListPtr list;      // none when refused
   std::string error;
+  std::vector<std::string> refusals;  // dropped file names, logged when the list is applied
+  // The distinct detail names get a slot each (views into the list's details).
+  NameSlots slots;
+  std::vector<size_t> lengths;       // the distinct lengths of the detail names, ascending
+  std::vector<uint32_t> detailSlot;  // per detail, in module order
 };
 
-namespace {
-ParsedGameList ParseGameList() {
+ParsedGameList ParseGameList(std::optional<std::string_view> stored) {
   ParsedGameList p;
-  const auto stored = env::GetString("gamelist.json");
   if (!stored || stored->empty()) return p;
   p.present = true;
   std::string error;
@@ -233,6 +281,7 @@ ParsedGameList ParseGameList() {
     return p;
   }
   std::unordered_set<int32_t> ids;
+  size_t details = 0;
   for (auto& g : list->gameitem) {
     if (!ids.insert(g->id).second) {
       p.error = "gamelist.json is refused: module id " + std::to_string(g->id) + " appears twice";
@@ -245,92 +294,177 @@ ParsedGameList ParseGameList() {
                                  if (IsSafeBareFileName(d->name, nullptr)) return false;
                                  std::string why;
                                  IsSafeBareFileName(d->name, &why);
-                                 eng::Log::Error("gamelist.json: module " + std::to_string(g->id) + ": " + why);
+                                 p.refusals.push_back("gamelist.json: module " + std::to_string(g->id) + ": " + why);
                                  return true;
                                }),
                 files.end());
+    details += files.size();
   }
+  p.slots = NameSlots(details);
+  p.detailSlot.reserve(details);
+  for (auto& g : list->gameitem)
+    for (auto& d : g->file) {
+      bool added = false;
+      p.detailSlot.push_back(p.slots.Add(d->name, &added));
+      if (added) p.lengths.push_back(d->name.size());
+    }
+  std::sort(p.lengths.begin(), p.lengths.end());
+  p.lengths.erase(std::unique(p.lengths.begin(), p.lengths.end()), p.lengths.end());
   p.list = std::move(list);
   return p;
 }
-}  // namespace
 
+// In manifest order, the names of the queued files (views into the text of "files.txt").
+struct FileDiff {
+  std::vector<std::string_view> queuedNames;
+};
 
-bool LoadConfigFiles::Init() {
-  auto& s = S();
-  s.updateFilesTxt.clear();
-  s.fileListItems.clear();
-  s.lastError.clear();
-  {
-    std::lock_guard lock(s.updateMutex);
-    s.updateFiles.clear();
-  }
-  // The module list does not depend on the file diff: it is read and parsed on a helper thread
-  // meanwhile (a large one takes about as long as a third of the diff).
-  ParsedGameList parsed;
+// A folder listed ahead, on another thread, while the manifests are read: the platform folder.
+struct ListingAhead {
+  std::string folder;  // below DataPath, e.g. "/Android/"
+  std::jthread worker;
+  std::unique_ptr<FolderListing> listing;
   std::exception_ptr failure;
-  std::thread parser([&] {
-    try {
-      parsed = ParseGameList();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  InitFileTxt();
-  parser.join();
-  if (failure) std::rethrow_exception(failure);
-  const bool ok = ApplyGameList(std::move(parsed));
-  InitSpriteAtlasMaping();
-  return ok;
-}
+  void Start(const std::string& dataPath, std::string below) {
+    folder = std::move(below);
+    worker = std::jthread([this, path = dataPath + folder] {
+      try {
+        listing = std::make_unique<FolderListing>(path);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  }
+  // The listing of `below`, when that is the folder listed ahead.
+  std::unique_ptr<FolderListing> Take(std::string_view below) {
+    if (worker.joinable()) worker.join();
+    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+    if (below != folder) return nullptr;
+    return std::move(listing);
+  }
+};
 
-void LoadConfigFiles::InitFileTxt() {
+// InitFileTxt's work. The entries of fileListItems do not depend on the local state, so a helper
+// thread makes them while this one diffs the lines against the disk and the stored MD5 values.
+void DiffFileTxt(FileDiff& diff, std::optional<std::string_view> stored, ListingAhead* ahead) {
   auto& s = S();
   s.fileListItems.clear();
-  const auto stored = env::GetString("files.txt");
   if (!stored) return;
+  const std::string_view text = *stored;
   const std::string dataPath = env::DataPath();
-  const size_t lines = static_cast<size_t>(std::count(stored->begin(), stored->end(), '\n')) + 1;
-  s.fileListItems.reserve(lines);
-  FolderIndex index;
-  std::string folder, local;
-  ForEachRecord(*stored, [&](std::string_view rec) {
+
+  // The lines, checked; the refused ones only leave their message.
+  std::vector<Record> records;
+  records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::vector<HeldLog> refusals;
+  std::vector<std::string_view> folders;  // the lines' folders below DataPath, e.g. "/Android/"
+  uint32_t last = 0;                      // the previous line's
+  ForEachRecord(text, [&](std::string_view rec) {
     std::string_view f[3];
     const size_t n = SplitFields(rec, f, 3);
     const std::string_view path = Trim(f[0]);
     if (!IsSafeManifestPath(path, nullptr)) {
       std::string why;
       IsSafeManifestPath(path, &why);
-      eng::Log::Error("files.txt: line refused: " + why);
+      refusals.push_back({records.size(), "files.txt: line refused: " + why});
       return;
     }
     const size_t slash = path.rfind('/');
-    const std::string_view name = path.substr(slash + 1);
-    const std::string_view md5 = n > 1 ? Trim(f[1]) : std::string_view();
-    const int64_t size = n > 2 ? ParseSize(f[2]) : 0;
-
-    folder.assign(dataPath).append(path.substr(0, slash + 1));
-    bool queue = !index.Exists(folder, name);
-    if (!queue && env::GetText(name) != md5) {
-      // Present, but not the copy this manifest lists (a missing MD5 key reads as empty).
-      local.assign(folder).append(name);
-      std::error_code ec;
-      fs::remove(local, ec);
-      queue = true;
+    const std::string_view folder = path.substr(0, slash + 1);
+    Record r;
+    r.name = path.substr(slash + 1);
+    r.md5 = n > 1 ? Trim(f[1]) : std::string_view();
+    r.size = n > 2 ? ParseSize(f[2]) : 0;
+    if (folders.empty() || folders[last] != folder) {
+      const auto at = std::find(folders.begin(), folders.end(), folder);
+      last = static_cast<uint32_t>(at - folders.begin());
+      if (at == folders.end()) folders.push_back(folder);
     }
-    auto entry = std::make_shared<FileItem>(std::string(name), std::string(md5), size);
-    if (queue) s.updateFilesTxt.push_back(std::make_shared<FileItem>(*entry));
-    auto [at, added] = s.fileListItems.try_emplace(entry->fileName, entry);
-    if (!added) {
-      eng::Log::Warning("files.txt: the file " + entry->fileName + " is listed twice");
-      at->second = std::move(entry);
-    }
+    r.folder = last;
+    records.push_back(r);
   });
+
+  // Every line's entry, made meanwhile.
+  std::unordered_map<std::string, FileItemPtr> items;
+  std::vector<HeldLog> twice;
+  std::exception_ptr failure;
+  {
+    auto makeItems = [&] {
+      try {
+        items.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+          const Record& r = records[i];
+          auto entry = std::make_shared<FileItem>(std::string(r.name), std::string(r.md5), r.size);
+          auto [at, added] = items.try_emplace(entry->fileName, entry);
+          if (!added) {
+            twice.push_back({i, "files.txt: the file " + entry->fileName + " is listed twice"});
+            at->second = std::move(entry);
+          }
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    };
+    std::jthread maker(makeItems);
+
+    // Which files are there (one listing per folder, taken when the folder is first met, which
+    // creates it when missing) and the MD5 values stored for them, in one read.
+    std::vector<std::unique_ptr<FolderListing>> listings(folders.size());
+    constexpr uint32_t kNotAsked = 0xffffffffu;
+    std::vector<uint32_t> asked(records.size(), kNotAsked);
+    std::vector<std::string_view> names;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const Record& r = records[i];
+      auto& listing = listings[r.folder];
+      if (!listing) {
+        const std::string folder = dataPath + std::string(folders[r.folder]);
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ahead) listing = ahead->Take(folders[r.folder]);
+        if (!listing) listing = std::make_unique<FolderListing>(folder);
+      }
+      if (!listing->IsRegularFile(r.name)) continue;
+      asked[i] = static_cast<uint32_t>(names.size());
+      names.push_back(r.name);
+    }
+    const eng::StringBatch storedMd5 = eng::PlayerPrefs::GetStrings(names);
+
+    // The diff, line by line. A file deleted for one line is gone for a later line of the same
+    // name.
+    for (size_t i = 0; i < records.size(); ++i) {
+      const Record& r = records[i];
+      bool queue = true;
+      if (asked[i] != kNotAsked && listings[r.folder]->IsRegularFile(r.name)) {
+        // Present; it is current when its stored MD5 is the manifest's (a missing key reads as
+        // empty text).
+        queue = storedMd5[asked[i]].value_or(std::string_view()) != r.md5;
+        if (queue) {
+          std::error_code ec;
+          fs::remove(listings[r.folder]->Path(r.name), ec);
+          listings[r.folder]->Forget(r.name);
+        }
+      }
+      if (queue) {
+        s.updateFilesTxt.push_back(std::make_shared<FileItem>(std::string(r.name), std::string(r.md5), r.size));
+        diff.queuedNames.push_back(r.name);
+      }
+    }
+  }  // the helper is joined here
+  if (failure) std::rethrow_exception(failure);
+  s.fileListItems = std::move(items);
+
+  // The messages in manifest order (a refusal before the accepted line that follows it).
+  size_t k = 0;
+  for (auto& t : twice) {
+    for (; k < refusals.size() && refusals[k].before <= t.before; ++k) eng::Log::Error(refusals[k].text);
+    eng::Log::Warning(t.text);
+  }
+  for (; k < refusals.size(); ++k) eng::Log::Error(refusals[k].text);
 }
 
-bool LoadConfigFiles::InitGameList() { return ApplyGameList(ParseGameList()); }
-
-bool LoadConfigFiles::ApplyGameList(ParsedGameList parsed) {
+// Fills updateFiles from the parsed module list and the queued files' names (in the order of
+// updateFilesTxt).
+bool ApplyGameList(ParsedGameList parsed, std::span<const std::string_view> queuedNames) {
   auto& s = S();
   if (!parsed.present) return true;
   if (!parsed.list) {
@@ -338,31 +472,20 @@ bool LoadConfigFiles::ApplyGameList(ParsedGameList parsed) {
     eng::Log::Error(s.lastError);
     return false;
   }
+  for (auto& why : parsed.refusals) eng::Log::Error(why);
   GameListPtr list = std::move(parsed.list);
   s.gamelist = list;
 
-  // A queued file belongs to every detail whose name it ends with. The distinct detail names get
-  // a slot each; every queued file looks up its endings of the lengths that detail names have,
-  // which gives, per slot, its files in manifest order.
+  // A queued file belongs to every detail whose name it ends with: every queued file looks up its
+  // endings of the lengths that detail names have, which gives, per slot, its files in manifest
+  // order.
   const auto& queued = s.updateFilesTxt;
-  size_t details = 0;
-  for (auto& g : list->gameitem) details += g->file.size();
-  NameSlots slots(details);
-  std::vector<size_t> lengths;
-  std::vector<uint32_t> detailSlot;  // per detail, in module order
-  detailSlot.reserve(details);
-  for (auto& g : list->gameitem)
-    for (auto& d : g->file) {
-      bool added = false;
-      detailSlot.push_back(slots.Add(d->name, &added));
-      if (added) lengths.push_back(d->name.size());
-    }
-  std::sort(lengths.begin(), lengths.end());
-  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+  const NameSlots& slots = parsed.slots;
+  const auto& lengths = parsed.lengths;
   std::vector<std::pair<uint32_t, uint32_t>> hits;  // (slot, queued index), in manifest order
-  hits.reserve(queued.size());
-  for (size_t i = 0; i < queued.size(); ++i) {
-    const std::string_view name = queued[i]->fileName;
+  hits.reserve(queuedNames.size());
+  for (size_t i = 0; i < queuedNames.size(); ++i) {
+    const std::string_view name = queuedNames[i];
     for (size_t len : lengths) {
       if (len > name.size()) break;
       const uint32_t slot = slots.Find(name.substr(name.size() - len));
@@ -384,7 +507,7 @@ bool LoadConfigFiles::ApplyGameList(ParsedGameList parsed) {
   for (auto& g : list->gameitem) {
     std::vector<FileItemPtr> files;
     for (auto& d : g->file) {
-      const uint32_t slot = detailSlot[nextDetail++];
+      const uint32_t slot = parsed.detailSlot[nextDetail++];
       for (uint32_t k = first[slot]; k < first[slot + 1]; ++k) {
         queued[bySlot[k]]->isLua = d->IsLua();
         files.push_back(queued[bySlot[k]]);
@@ -397,11 +520,64 @@ bool LoadConfigFiles::ApplyGameList(ParsedGameList parsed) {
   return true;
 }
 
+}  // namespace
+
+bool LoadConfigFiles::Init() {
+  auto& s = S();
+  s.updateFilesTxt.clear();
+  s.fileListItems.clear();
+  s.lastError.clear();
+  {
+    std::lock_guard lock(s.updateMutex);
+    s.updateFiles.clear();
+  }
+  // The platform folder is listed while the manifests are read; the module list, which does not
+  // depend on the file diff, is parsed on a helper thread meanwhile.
+  ListingAhead ahead;
+  std::string platformFolder(1, '/');
+  platformFolder.append(env::OsDir()).push_back('/');
+  ahead.Start(env::DataPath(), std::move(platformFolder));
+  ParsedGameList parsed;
+  std::exception_ptr failure;
+  std::optional<eng::StringBatch> manifests;  // the queued names are views into it
+  FileDiff diff;
+  {
+    const std::string_view keys[] = {"files.txt", "gamelist.json"};
+    manifests = eng::PlayerPrefs::GetStrings(keys);
+    std::jthread parser([&] {
+      try {
+        parsed = ParseGameList((*manifests)[1]);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    DiffFileTxt(diff, (*manifests)[0], &ahead);
+  }
+  if (failure) std::rethrow_exception(failure);
+  const bool ok = ApplyGameList(std::move(parsed), diff.queuedNames);
+  InitSpriteAtlasMaping();
+  return ok;
+}
+
+void LoadConfigFiles::InitFileTxt() {
+  const auto stored = StoredText("files.txt");
+  FileDiff diff;
+  DiffFileTxt(diff, stored ? std::optional<std::string_view>(*stored) : std::nullopt, nullptr);
+}
+
+bool LoadConfigFiles::InitGameList() {
+  std::vector<std::string_view> names;
+  names.reserve(S().updateFilesTxt.size());
+  for (auto& f : S().updateFilesTxt) names.push_back(f->fileName);
+  const auto stored = StoredText("gamelist.json");
+  return ApplyGameList(ParseGameList(stored ? std::optional<std::string_view>(*stored) : std::nullopt), names);
+}
+
 void LoadConfigFiles::InitSpriteAtlasMaping() {
   auto& s = S();
   s.spriteAtlasMaping.clear();
   s.spriteAtlasReverseMaping.clear();  // a second Init must not list every atlas twice
-  const auto stored = env::GetString("spriteAtlas.txt");
+  const auto stored = StoredText("spriteAtlas.txt");
   if (!stored) return;
   ForEachRecord(*stored, [&](std::string_view rec) {
     std::string_view f[2];

@@ -21,8 +21,6 @@
 
 namespace content {
 
-struct ParsedGameList;
-
 class LoadConfigFiles {
  public:
   // Rebuilds everything from the stored manifests: InitFileTxt, InitGameList, InitSpriteAtlasMaping.
@@ -30,7 +28,7 @@ class LoadConfigFiles {
   // id; the update run cannot go on then.
   static bool Init();
   static void InitFileTxt();
-  static bool InitGameList();  // the text is parsed on a helper thread while InitFileTxt runs
+  static bool InitGameList();  // within Init, the text is parsed on a helper thread while the files are diffed
   static void InitSpriteAtlasMaping();
 
   static bool CheckNeedUpdate(int32_t moudleID);
@@ -61,9 +59,6 @@ class LoadConfigFiles {
   static std::string FormatSize(float bytes);
   // Empties every table (tests; a fresh process starts this way).
   static void Reset();
-
- private:
-  static bool ApplyGameList(ParsedGameList parsed);
 };
 
 }  // namespace content

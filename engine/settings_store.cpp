@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "engine/application.h"
@@ -20,6 +22,10 @@ const char* const kSql[] = {
     "DELETE FROM prefs WHERE key = ?1",
     "DELETE FROM prefs",
     "SELECT key FROM prefs ORDER BY key",
+    // A walk along the whole table, not a seek: the table's rows are its index entries, and a seek
+    // compares the key asked for with whole rows, reading any large value it passes in full. The
+    // bounds ("+": not used to seek) only keep the walk from reading values outside them.
+    "SELECT key, value FROM prefs WHERE +key >= ?1 AND +key <= ?2",
 };
 
 // The value column has no declared type, so each value keeps the type it was written with.
@@ -232,6 +238,115 @@ std::string SettingsStore::GetString(std::string_view key, std::string_view defa
     return std::string(defaultValue);
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
   return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+}
+
+std::optional<std::string> SettingsStore::FindString(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  if (!db_) return std::nullopt;
+  sqlite3_stmt* s = Prepared(Stmt::Select);
+  Reset reset{s};
+  if (BindKey(s, key) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW || sqlite3_column_type(s, 0) != SQLITE_TEXT)
+    return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+}
+
+StringBatch SettingsStore::GetStrings(std::span<const std::string_view> keys) const {
+  StringBatch out;
+  out.spans_.resize(keys.size());
+  if (keys.empty()) return out;
+  // The rows come in key order (the order of std::string_view's comparison too), so keys asked in
+  // that order are matched by one merge. Otherwise they go into an open-addressed table (at most
+  // half full) of (hash, first index), later indices of the same key chained through `next`.
+  constexpr uint32_t kFree = 0xffffffffu;
+  const bool sorted = std::is_sorted(keys.begin(), keys.end());
+  std::string_view low = keys.front(), high = keys.back();
+  struct Cell {
+    size_t hash = 0;
+    uint32_t index = kFree;
+  };
+  std::vector<Cell> table;
+  std::vector<uint32_t> next;
+  size_t mask = 0;
+  if (!sorted) {
+    size_t cap = 16;
+    while (cap < keys.size() * 2) cap <<= 1;
+    mask = cap - 1;
+    table.resize(cap);
+    next.assign(keys.size(), kFree);
+    for (uint32_t i = 0; i < keys.size(); ++i) {
+      const std::string_view k = keys[i];
+      low = std::min(low, k);
+      high = std::max(high, k);
+      const size_t h = std::hash<std::string_view>{}(k);
+      for (size_t at = h & mask;; at = (at + 1) & mask) {
+        Cell& c = table[at];
+        if (c.index == kFree) {
+          c = {h, i};
+          break;
+        }
+        if (c.hash == h && keys[c.index] == k) {  // asked again: chained after the first
+          uint32_t last = c.index;
+          while (next[last] != kFree) last = next[last];
+          next[last] = i;
+          break;
+        }
+      }
+    }
+  }
+  size_t cursor = 0;  // sorted: the first key not below the rows read so far
+  // Calls fn(index) for every index asked for `key`.
+  auto match = [&](std::string_view key, auto&& fn) {
+    if (sorted) {
+      while (cursor < keys.size() && keys[cursor] < key) ++cursor;
+      for (size_t i = cursor; i < keys.size() && keys[i] == key; ++i) fn(i);
+      return;
+    }
+    const size_t h = std::hash<std::string_view>{}(key);
+    for (size_t at = h & mask;; at = (at + 1) & mask) {
+      const Cell& c = table[at];
+      if (c.index == kFree) return;
+      if (c.hash == h && keys[c.index] == key) {
+        for (uint32_t i = c.index; i != kFree; i = next[i]) fn(i);
+        return;
+      }
+    }
+  };
+
+  std::lock_guard lock(mutex_);
+  if (!db_) return out;
+  // One statement over the keys between the lowest and the highest asked for: one read transaction
+  // and one walk along the table, reading each value once.
+  sqlite3_stmt* s = Prepared(Stmt::Range);
+  Reset reset{s};
+  if (sqlite3_bind_text(s, 1, low.data(), static_cast<int>(low.size()), SQLITE_STATIC) != SQLITE_OK ||
+      sqlite3_bind_text(s, 2, high.data(), static_cast<int>(high.size()), SQLITE_STATIC) != SQLITE_OK) {
+    Failed("GetStrings");
+    return out;
+  }
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    const std::string_view k(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+    bool copied = false;
+    size_t offset = 0, length = 0;
+    match(k, [&](size_t i) {
+      if (!copied) {
+        if (sqlite3_column_type(s, 1) != SQLITE_TEXT) return;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        length = static_cast<size_t>(sqlite3_column_bytes(s, 1));
+        offset = out.bytes_.size();
+        out.bytes_.append(text ? text : "", length);
+        copied = true;
+      }
+      out.spans_[i] = {offset, length};
+    });
+  }
+  if (rc != SQLITE_DONE) {
+    Failed("GetStrings");
+    out.spans_.assign(keys.size(), {});
+  }
+  return out;
 }
 
 bool SettingsStore::HasKey(std::string_view key) const {

@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,29 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace eng {
+
+// Texts read in one pass by SettingsStore::GetStrings: entry i answers the i-th key asked for.
+class StringBatch {
+ public:
+  size_t size() const { return spans_.size(); }
+  // The text, or none when the key is missing or holds an integer or a float (where GetString
+  // gives its default). The view lives as long as the batch.
+  std::optional<std::string_view> operator[](size_t i) const {
+    const Span& s = spans_[i];
+    if (s.offset == kNone) return std::nullopt;
+    return std::string_view(bytes_).substr(s.offset, s.length);
+  }
+
+ private:
+  friend class SettingsStore;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  struct Span {
+    size_t offset = kNone;
+    size_t length = 0;
+  };
+  std::string bytes_;  // every text found, one after the other
+  std::vector<Span> spans_;
+};
 
 class SettingsStore {
  public:
@@ -57,6 +82,11 @@ class SettingsStore {
   float GetFloat(std::string_view key, float defaultValue = 0) const;
   void SetString(std::string_view key, std::string_view value);
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  // The text under `key`, or none when the key is missing or holds an integer or a float.
+  std::optional<std::string> FindString(std::string_view key) const;
+  // The texts under many keys at once (FindString for each, answered in the order asked; a key
+  // may be asked twice). Many keys are read in one pass over the store, not one query each.
+  StringBatch GetStrings(std::span<const std::string_view> keys) const;
 
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);
@@ -67,7 +97,7 @@ class SettingsStore {
   bool Save();
 
  private:
-  enum class Stmt { Begin, Commit, Upsert, Select, Delete, DeleteAll, Keys, Count };
+  enum class Stmt { Begin, Commit, Upsert, Select, Delete, DeleteAll, Keys, Range, Count };
   bool OpenAt(const std::string& file, std::string& error, int& code);
   void Close();
   void MoveAside();
@@ -106,6 +136,8 @@ class PlayerPrefs {
   static std::string GetString(std::string_view key, std::string_view defaultValue = {}) {
     return Store()->GetString(key, defaultValue);
   }
+  static std::optional<std::string> FindString(std::string_view key) { return Store()->FindString(key); }
+  static StringBatch GetStrings(std::span<const std::string_view> keys) { return Store()->GetStrings(keys); }
   static bool HasKey(std::string_view key) { return Store()->HasKey(key); }
   static void DeleteKey(std::string_view key) { Store()->DeleteKey(key); }
   static void DeleteAll() { Store()->DeleteAll(); }

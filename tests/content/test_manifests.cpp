@@ -70,6 +70,55 @@ TEST_F(Manifests, DiffAgainstDiskAndStoredMd5) {
   EXPECT_NE(LoadConfigFiles::updateFilesTxt()[0], LoadConfigFiles::GetFileItem("a.brelpak"));
 }
 
+TEST_F(Manifests, DiffKeepsTheRulesOfOneLookupPerLine) {
+  namespace fs = std::filesystem;
+  // Lines out of name order, a second folder, a link, a folder where a file is expected, a stored
+  // MD5 of the wrong type, and a name listed twice whose first line deletes the local copy.
+  WriteFile(Local("z.brelpak"), "z");
+  WriteFile(Local("target.bin"), "t");
+  fs::create_symlink(Local("target.bin"), Local("link.brelpak"));
+  fs::create_directories(Local("dir.brelpak"));
+  WriteFile(Local("typed.brelpak"), "t");
+  WriteFile(Local("twice.brelpak"), "t");
+  WriteFile(dir_.path() / "amorvale" / "Other" / "o.brelpak", "o");
+  env::SetString("z.brelpak", "zz");
+  env::SetString("link.brelpak", "ll");
+  env::SetString("dir.brelpak", "dd");
+  eng::PlayerPrefs::SetInt("typed.brelpak", 5);
+  env::SetString("twice.brelpak", "new");
+  env::SetString("o.brelpak", "oo");
+  env::SetString("files.txt",
+                 "/Android/z.brelpak|zz|1\n"
+                 "/Android/link.brelpak|ll|2\n"
+                 "/Android/dir.brelpak|dd|3\n"
+                 "/Other/o.brelpak|oo|4\n"
+                 "/Android/typed.brelpak|5|5\n"
+                 "/Android/twice.brelpak|old|6\n"
+                 "/Android/../bad|x|1\n"
+                 "/Android/twice.brelpak|new|7\n"
+                 "/Android/fresh/a.brelpak|aa|8\n"
+                 "relative|x|1\n");
+  LogCapture log;
+  ASSERT_TRUE(LoadConfigFiles::Init());
+  // The link counts as a file; the folder does not (and stays); an integer reads as no MD5; the
+  // second "twice" line finds its copy already deleted by the first.
+  EXPECT_EQ(Names(LoadConfigFiles::updateFilesTxt()),
+            (std::vector<std::string>{"dir.brelpak", "typed.brelpak", "twice.brelpak", "twice.brelpak", "a.brelpak"}));
+  EXPECT_TRUE(fs::exists(Local("z.brelpak")));
+  EXPECT_TRUE(fs::exists(Local("link.brelpak")));
+  EXPECT_TRUE(fs::is_directory(Local("dir.brelpak")));
+  EXPECT_TRUE(fs::exists(dir_.path() / "amorvale" / "Other" / "o.brelpak"));
+  EXPECT_FALSE(fs::exists(Local("typed.brelpak")));
+  EXPECT_FALSE(fs::exists(Local("twice.brelpak")));
+  EXPECT_TRUE(fs::is_directory(Local("fresh")));  // a line's missing folder is made
+  EXPECT_EQ(LoadConfigFiles::GetFileItem("twice.brelpak")->fileSize, 7);  // the later line wins
+  // The messages in manifest order.
+  std::vector<std::string> messages;
+  for (auto& l : log.lines())
+    if (l.text.rfind("files.txt:", 0) == 0) messages.push_back(l.text.find("refused") != std::string::npos ? "refused" : l.text);
+  EXPECT_EQ(messages, (std::vector<std::string>{"refused", "files.txt: the file twice.brelpak is listed twice", "refused"}));
+}
+
 TEST_F(Manifests, UnsafePathsAreRefusedAndNothingOutsideIsTouched) {
   WriteFile(dir_.path() / "amorvale" / "victim.txt", "keep");
   env::SetString("files.txt",

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "engine/application.h"
@@ -207,6 +209,60 @@ TEST_F(EngineSettings, PlayerPrefsFacade) {
   EXPECT_FALSE(eng::PlayerPrefs::HasKey("name"));
   eng::PlayerPrefs::Close();
   eng::Application::ResetForTests();
+}
+
+TEST_F(EngineSettings, FindStringAndGetStringsAnswerTextsOnly) {
+  eng::SettingsStore s(path);
+  const std::string big(200000, 'b');  // spills onto overflow pages
+  s.SetString("alpha", "A");
+  s.SetString("big", big);
+  s.SetString("empty", "");
+  s.SetInt("count", 7);
+  s.SetFloat("ratio", 0.5f);
+  s.SetString(std::string("nul\0key", 7), "N");
+  ASSERT_TRUE(s.Save());
+  s.SetString("pending", "P");  // not saved yet: visible to this process
+  s.SetString("alpha", "A2");   // replaced in the open transaction
+
+  EXPECT_EQ(s.FindString("alpha"), "A2");
+  EXPECT_EQ(s.FindString("empty"), "");
+  EXPECT_EQ(s.FindString("count"), std::nullopt);
+  EXPECT_EQ(s.FindString("ratio"), std::nullopt);
+  EXPECT_EQ(s.FindString("missing"), std::nullopt);
+
+  struct Case {
+    std::string key;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"alpha", "A2"},          {"big", big},          {"count", std::nullopt}, {"empty", ""},
+      {"missing", std::nullopt}, {std::string("nul\0key", 7), "N"}, {"pending", "P"},
+      {"ratio", std::nullopt},  {"zzz", std::nullopt}, {"alpha", "A2"},  // asked twice
+  };
+  // In key order (matched by a merge along the table) and shuffled (matched through a hash table).
+  std::vector<size_t> sortedOrder(cases.size()), shuffled(cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) sortedOrder[i] = i;
+  std::sort(sortedOrder.begin(), sortedOrder.end(), [&](size_t a, size_t b) { return cases[a].key < cases[b].key; });
+  shuffled = {6, 0, 9, 3, 8, 1, 5, 2, 7, 4};
+  for (const auto* order : {&sortedOrder, &shuffled}) {
+    std::vector<std::string_view> keys;
+    for (size_t i : *order) keys.push_back(cases[i].key);
+    const eng::StringBatch got = s.GetStrings(keys);
+    ASSERT_EQ(got.size(), keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const Case& c = cases[(*order)[k]];
+      const auto answer = got[k];
+      EXPECT_EQ(answer.has_value(), c.want.has_value()) << "key " << c.key;
+      if (answer && c.want) {
+        EXPECT_EQ(*answer, *c.want) << "key " << c.key;
+      }
+    }
+  }
+  EXPECT_EQ(s.GetStrings({}).size(), 0u);
+  // A read leaves the pending writes pending, and they are saved as before.
+  ASSERT_TRUE(s.Save());
+  eng::SettingsStore again(path);
+  EXPECT_EQ(again.GetString("pending"), "P");
 }
 
 }  // namespace
