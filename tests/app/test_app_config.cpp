@@ -9,7 +9,7 @@
 #include "app/GameConfig.h"
 #include "app/PemvoSDKConfig.h"
 #include "engine/application.h"
-#include "log_capture.h"
+#include "tests/app/log_capture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/scene_document.h"
-#include "log_capture.h"
+#include "tests/app/log_capture.h"
 #include "net/NetComponent.h"
 #include "net/NetWorkManager.h"
 

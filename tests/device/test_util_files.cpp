@@ -10,7 +10,7 @@
 #include "device/GameHelpUtil.h"
 #include "device/Util.h"
 #include "engine/application.h"
-#include "log_capture.h"
+#include "tests/app/log_capture.h"
 #include "temp_dir.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/media/sprite.h"
 #include "engine/media/texture2d.h"
 #include "engine/scene_document.h"
-#include "log_capture.h"
+#include "tests/app/log_capture.h"
 #include "temp_dir.h"
 
 namespace {
