@@ -325,6 +325,11 @@ struct ListingAhead {
   std::jthread worker;
   std::unique_ptr<FolderListing> listing;
   std::exception_ptr failure;
+  // The worker writes `listing` and `failure`: it is joined before they go, also when the listing
+  // was never taken (no "files.txt", or no line in the platform folder).
+  ~ListingAhead() {
+    if (worker.joinable()) worker.join();
+  }
   void Start(const std::string& dataPath, std::string below) {
     folder = std::move(below);
     worker = std::jthread([this, path = dataPath + folder] {

@@ -136,7 +136,9 @@ TEST_F(ManagerTest, AnEmptyHeaderMapSetsNoHeader) {
 }
 
 TEST_F(ManagerTest, HttpErrorsAndNetworkErrorsReachTheCallback) {
-  WebRequestManager::requestTimeoutMs = 300;
+  // Long enough that the answered request never times out on a loaded machine (sanitizer builds
+  // running in parallel), short enough for the stalled one.
+  WebRequestManager::requestTimeoutMs = 2000;
   server.SetFault("/stall", {.stall = true});
   webtest::RefusingPort refusing;
   std::shared_ptr<WebRequest> notFound, stalled, refused;
