@@ -81,7 +81,7 @@ void Record(benchmark::State& state, const char* name, double total, int64_t ite
 }
 
 bool RunCurl(const std::string& args) {
-  const std::string cmd = "curl -s -S --fail " + args + " > /dev/null";
+  const std::string cmd = "curl -s -S --no-progress-meter --fail " + args + " > /dev/null";
   return std::system(cmd.c_str()) == 0;
 }
 
