@@ -290,8 +290,11 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
   void CheckNotReachable() {
     if (status.load() != ConnectionStatus::CONNECTED) return;
     const NetworkReachability reach = eng::Application::internetReachability();
+    // The lock only when there is something to do: these checks run every frame, and taking the
+    // status lock each time would make a completion thread wait (and sleep) for the main thread.
+    if (reach != NetworkReachability::NotReachable) return;
     std::lock_guard lock(mutex);
-    if (status.load() == ConnectionStatus::CONNECTED && reach == NetworkReachability::NotReachable) {
+    if (status.load() == ConnectionStatus::CONNECTED) {
       DisconnectThroughClientLocked();
       SetStatusLocked(ConnectionStatus::NONET);
     }
@@ -300,6 +303,7 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
   void CheckNetworkState() {
     if (status.load() != ConnectionStatus::CONNECTED) return;
     const NetworkReachability reach = eng::Application::internetReachability();
+    if (reach == lastReachability.load()) return;  // as above: no lock when nothing changed
     std::lock_guard lock(mutex);
     if (status.load() == ConnectionStatus::CONNECTED && reach != lastReachability.load()) {
       DisconnectThroughClientLocked();

@@ -6,6 +6,10 @@
 //    next is sent; through NetWorkManager and the frame pump (OnUpdate run in a tight loop, packets
 //    handed to a script sink), through the bare TCP client and its receive queue, and through a
 //    plain blocking Asio client on the same server.
+//  - BM_RoundTripInterleaved: the manager road and the plain Asio client in alternating blocks of
+//    round trips on the same server, so that both see the same machine (a loaded or throttled
+//    machine moves both); the ratio is the median of the blocks' ratios. This is the figure the
+//    0.8x minimum applies to; the separate runs above are printed for scale.
 #include <benchmark/benchmark.h>
 
 #include <asio/connect.hpp>
@@ -14,11 +18,14 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "bench/net/ratio_reporter.h"
 #include "net/NetClientSink.h"
@@ -153,7 +160,8 @@ void BM_RoundTripManager(benchmark::State& state) {
   manager->OnStart();
   manager->Connect("127.0.0.1", server.port());
   manager->OnUpdate();  // delivers CONNECTED: the client is active
-  if (!manager->currentClient()->IsActive()) return state.SkipWithError("could not connect");
+  const auto client = manager->currentClient();  // held once: the spin below should not take its lock
+  if (!client->IsActive()) return state.SkipWithError("could not connect");
   const std::vector<uint8_t> body(64, 1);
   for (auto _ : state) {
     for (int i = 0; i < kRoundTrips; ++i) {
@@ -161,7 +169,7 @@ void BM_RoundTripManager(benchmark::State& state) {
       manager->SendMessage(9, body);
       while (script->calls == before) {
         manager->OnUpdate();
-        if (!manager->currentClient()->IsActive()) return state.SkipWithError("connection lost");
+        if (!client->IsActive()) return state.SkipWithError("connection lost");
       }
     }
   }
@@ -193,18 +201,113 @@ void BM_RoundTripPlainAsio(benchmark::State& state) {
   state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kRoundTrips), benchmark::Counter::kIsRate);
 }
 
+// Median rates of the interleaved blocks (filled by BM_RoundTripInterleaved, printed by main).
+struct Interleaved {
+  double managerPerSecond = 0, plainPerSecond = 0, ratio = 0;
+  int blocks = 0;
+} g_interleaved;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_RoundTripInterleaved(benchmark::State& state) {
+  constexpr int kBlock = 500;
+  constexpr int kBlocks = 30;
+  devserver::GameServer server;
+  server.Start(0);
+  auto* manager = net::NetWorkManager::Instance();
+  auto script = std::make_shared<CountingScript>();
+  manager->SetScriptSink(script);
+  manager->OnStart();
+  manager->Connect("127.0.0.1", server.port());
+  manager->OnUpdate();
+  const auto client = manager->currentClient();  // held once: the spin below should not take its lock
+  if (!client->IsActive()) return state.SkipWithError("could not connect");
+  asio::io_context io;
+  asio::ip::tcp::socket s(io);
+  s.connect({asio::ip::make_address("127.0.0.1"), server.port()});
+  s.set_option(asio::ip::tcp::no_delay(true));
+  const std::vector<uint8_t> body(64, 1);
+  const std::vector<uint8_t> frame = devserver::GameServer::BuildFrame(9, body);
+  std::vector<uint8_t> head(32), answer;
+
+  auto managerBlock = [&]() -> double {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBlock; ++i) {
+      const int64_t before = script->calls;
+      manager->SendMessage(9, body);
+      while (script->calls == before) {
+        manager->OnUpdate();
+        if (!client->IsActive()) return -1;
+      }
+    }
+    return kBlock / std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  auto plainBlock = [&]() -> double {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBlock; ++i) {
+      asio::write(s, asio::buffer(devserver::GameServer::BuildFrame(9, body)));
+      asio::read(s, asio::buffer(head));
+      net::NetPacketHeader h;
+      h.ToHeader(head);
+      answer.resize(static_cast<size_t>(h.packetlen));
+      asio::read(s, asio::buffer(answer));
+      benchmark::DoNotOptimize(answer.data());
+    }
+    return kBlock / std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+
+  std::vector<double> managerRates, plainRates, ratios;
+  for (auto _ : state) {
+    managerBlock();  // warm both roads
+    plainBlock();
+    for (int b = 0; b < kBlocks; ++b) {
+      double m = 0, p = 0;
+      if (b % 2) {  // alternate the order, so neither always runs second
+        p = plainBlock();
+        m = managerBlock();
+      } else {
+        m = managerBlock();
+        p = plainBlock();
+      }
+      if (m < 0) return state.SkipWithError("connection lost");
+      managerRates.push_back(m);
+      plainRates.push_back(p);
+      ratios.push_back(m / p);
+    }
+  }
+  manager->DisConnect();
+  manager->SetScriptSink(nullptr);
+  g_interleaved = {Median(managerRates), Median(plainRates), Median(ratios), static_cast<int>(ratios.size())};
+  state.counters["manager_per_second"] = g_interleaved.managerPerSecond;
+  state.counters["plain_per_second"] = g_interleaved.plainPerSecond;
+  state.counters["ratio"] = g_interleaved.ratio;
+}
+
 BENCHMARK(BM_Soak)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTripManager)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTripClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTripPlainAsio)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripInterleaved)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return netbench::RunWithRatios(argc, argv,
-                                 {{"BM_RoundTripManager/real_time", "BM_RoundTripPlainAsio/real_time", "items_per_second",
-                                   "round trips: NetWorkManager+pump vs plain Asio", 0.8},
-                                  {"BM_RoundTripClient/real_time", "BM_RoundTripPlainAsio/real_time", "items_per_second",
-                                   "round trips: bare TCP client vs plain Asio", 0}},
-                                 /*repetitions=*/1);
+  const int status = netbench::RunWithRatios(argc, argv,
+                                             {{"BM_RoundTripManager/real_time", "BM_RoundTripPlainAsio/real_time",
+                                               "items_per_second", "round trips: NetWorkManager+pump vs plain Asio", 0},
+                                              {"BM_RoundTripClient/real_time", "BM_RoundTripPlainAsio/real_time",
+                                               "items_per_second", "round trips: bare TCP client vs plain Asio", 0}},
+                                             /*repetitions=*/1);
+  if (g_interleaved.blocks == 0) return status;  // filtered out
+  constexpr double kMinimum = 0.8;
+  const bool pass = g_interleaved.ratio >= kMinimum;
+  std::printf("ratio %-40s %8.3fx  (median of %d blocks: manager %.1f vs plain Asio %.1f /s)  [%s]\n",
+              "round trips, interleaved: manager vs Asio", g_interleaved.ratio, g_interleaved.blocks,
+              g_interleaved.managerPerSecond, g_interleaved.plainPerSecond, pass ? ">= min ok" : "BELOW MIN");
+  return pass ? status : 1;
 }
