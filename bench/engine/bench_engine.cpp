@@ -1,6 +1,8 @@
 // Engine benchmarks, each beside its peer, with the ratios printed at the end:
 //  - one frame of 1,000 objects with one per-frame component each vs a plain loop of 1,000
-//    virtual calls (target: within 1.5x);
+//    virtual calls (target: within 1.5x); also measured in interleaved blocks (BM_FrameInterleaved),
+//    so that the frame and its peers see the same machine, and the ratio is the median of the
+//    blocks' ratios;
 //  - a settings-store set with a durable save vs the same SQLite statements written by hand
 //    (target: within 1.2x).
 #include <benchmark/benchmark.h>
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +80,64 @@ void BM_PlainVirtualLoop1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_PlainVirtualLoop1000);
+
+// The frame and both peers in alternating blocks on one machine state: a loaded or throttled
+// machine (shared hosts, a memory monitor) moves all three. Medians of the per-block ratios.
+struct InterleavedFrame {
+  double frameNs = 0, sameNs = 0, plainNs = 0, toSame = 0, toPlain = 0;
+  int blocks = 0;
+} gInterleaved;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_FrameInterleaved(benchmark::State& state) {
+  constexpr int kReps = 200, kBlocks = 41;
+  using Clock = std::chrono::steady_clock;
+  eng::Engine engine;
+  std::vector<eng::Component*> components;
+  for (int i = 0; i < 1000; ++i)
+    components.push_back(eng::GameObject::Create("Object " + std::to_string(i))->AddComponent<Ticker>().get());
+  std::vector<std::unique_ptr<PlainBase>> objects;
+  for (int i = 0; i < 1000; ++i) objects.push_back(std::make_unique<PlainTicker>());
+  engine.Step(1.0 / 60);  // the start pass
+
+  auto timeIt = [&](auto&& body) {
+    const auto t0 = Clock::now();
+    for (int r = 0; r < kReps; ++r) {
+      body();
+      benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kReps;
+  };
+  auto frame = [&] { return timeIt([&] { engine.Step(1.0 / 60); }); };
+  auto same = [&] { return timeIt([&] { for (eng::Component* c : components) c->Update(); }); };
+  auto plain = [&] { return timeIt([&] { for (auto& o : objects) o->Update(); }); };
+
+  std::vector<double> f, sm, pl, toSame, toPlain;
+  for (auto _ : state) {
+    frame(), same(), plain();  // warm
+    for (int b = 0; b < kBlocks; ++b) {
+      double tf = 0, ts = 0, tp = 0;
+      switch (b % 3) {  // rotate the order, so that none always runs first
+        case 0: tf = frame(), ts = same(), tp = plain(); break;
+        case 1: ts = same(), tp = plain(), tf = frame(); break;
+        default: tp = plain(), tf = frame(), ts = same(); break;
+      }
+      f.push_back(tf), sm.push_back(ts), pl.push_back(tp);
+      toSame.push_back(tf / ts), toPlain.push_back(tf / tp);
+    }
+  }
+  gInterleaved = {Median(f), Median(sm), Median(pl), Median(toSame), Median(toPlain), static_cast<int>(f.size())};
+  state.counters["frame_ns"] = gInterleaved.frameNs;
+  state.counters["same_ns"] = gInterleaved.sameNs;
+  state.counters["plain_ns"] = gInterleaved.plainNs;
+}
+BENCHMARK(BM_FrameInterleaved)->Iterations(1)->UseRealTime();
 
 // ---- settings store ----
 
@@ -187,6 +249,15 @@ int main(int argc, char** argv) {
                "1,000 small objects allocated back to back):" << std::endl;
   PrintRatio(reporter, "BM_EngineFrame1000", "BM_PlainLoopSameComponents1000", 1.5);
   PrintRatio(reporter, "BM_EngineFrame1000", "BM_PlainVirtualLoop1000", 1.5);
+  if (gInterleaved.blocks > 0) {
+    std::printf("interleaved, median of %d blocks: frame %.0f ns, same components %.0f ns, plain virtual loop %.0f ns\n",
+                gInterleaved.blocks, gInterleaved.frameNs, gInterleaved.sameNs, gInterleaved.plainNs);
+    std::printf("ratio frame / plain loop, same components, interleaved = %.2fx (target <= 1.50x) %s\n", gInterleaved.toSame,
+                gInterleaved.toSame <= 1.5 ? "OK" : "OVER");
+    std::printf("ratio frame / plain virtual loop, interleaved = %.2fx (target <= 1.50x) %s\n", gInterleaved.toPlain,
+                gInterleaved.toPlain <= 1.5 ? "OK" : "OVER");
+    std::fflush(stdout);
+  }
   PrintRatio(reporter, "BM_SettingsSetAndSave", "BM_SqliteByHand", 1.2);
   benchmark::Shutdown();
   return 0;
