@@ -6,15 +6,6 @@
 namespace lua_rapidjson {
 namespace {
 
-// A userdata holding a T. `alive` is cleared once the finalizer has run (or __gc was called by
-// hand), after which methods refuse the object instead of touching freed memory.
-template <class T>
-struct Cell {
-  bool alive;
-  alignas(T) unsigned char storage[sizeof(T)];
-  T* get() { return std::launder(reinterpret_cast<T*>(storage)); }
-};
-
 struct SchemaBox {
   rj::Document source;  // kept for the schema's lifetime: the schema was compiled from it
   std::optional<rj::SchemaDocument> schema;
@@ -24,39 +15,11 @@ struct ValidatorBox {
   std::optional<rj::SchemaValidator> validator;  // its SchemaDocument is held as user value 1
 };
 
-static_assert(alignof(Cell<rj::Document>) <= 8 && alignof(Cell<SchemaBox>) <= 8 && alignof(Cell<ValidatorBox>) <= 8,
-              "Lua aligns userdata memory for doubles, pointers and integers only");
-
-template <class T>
-T* PushCell(lua_State* L, const char* meta, int userValues) {
-  auto* cell = static_cast<Cell<T>*>(lua_newuserdatauv(L, sizeof(Cell<T>), userValues));
-  cell->alive = false;
-  bool built = false;
-  try {
-    new (cell->storage) T();
-    built = true;
-  } catch (const std::bad_alloc&) {
-  }
-  if (!built) luaL_error(L, "not enough memory");
-  cell->alive = true;
-  luaL_setmetatable(L, meta);
-  return cell->get();
-}
-
 template <class T>
 T* CheckCell(lua_State* L, int idx, const char* meta) {
   auto* cell = static_cast<Cell<T>*>(luaL_checkudata(L, idx, meta));
   if (!cell->alive) luaL_error(L, "%s already closed", meta);
   return cell->get();
-}
-
-template <class T>
-void CollectCell(lua_State* L, const char* meta) {
-  auto* cell = static_cast<Cell<T>*>(luaL_checkudata(L, 1, meta));
-  if (cell->alive) {
-    cell->alive = false;
-    cell->get()->~T();
-  }
 }
 
 rj::Document* CheckDocument(lua_State* L, int idx) { return CheckCell<rj::Document>(L, idx, kDocumentMetaName); }

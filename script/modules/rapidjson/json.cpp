@@ -31,22 +31,12 @@ void Failure::Set(const char* format, ...) {
 
 namespace {
 
-// The userdata holding a Scratch. `dead` is set once the finalizer has run, so a module
-// function called from a later finalizer (while the state closes) does not touch it.
-struct ScratchCell {
-  bool dead;
-  alignas(Scratch) unsigned char storage[sizeof(Scratch)];
-  Scratch* get() { return std::launder(reinterpret_cast<Scratch*>(storage)); }
-};
-// Lua aligns userdata memory for doubles, pointers and integers only.
-static_assert(alignof(ScratchCell) <= 8);
+// The scratch lives in a Cell, so a module function called from a later finalizer (while the
+// state closes) sees it dead and does not touch it.
+using ScratchCell = Cell<Scratch>;
 
 int ScratchGc(lua_State* L) {
-  auto* cell = static_cast<ScratchCell*>(luaL_checkudata(L, 1, kScratchMetaName));
-  if (!cell->dead) {
-    cell->dead = true;
-    cell->get()->~Scratch();
-  }
+  CollectCell<Scratch>(L, kScratchMetaName);
   return 0;
 }
 
@@ -64,24 +54,11 @@ void Scratch::Release() {
   if (text.capacity() > kKeepBytes) std::string().swap(text);
 }
 
-Scratch* PushScratch(lua_State* L) {
-  auto* cell = static_cast<ScratchCell*>(lua_newuserdatauv(L, sizeof(ScratchCell), 0));
-  cell->dead = true;
-  bool built = false;
-  try {
-    new (cell->storage) Scratch();
-    built = true;
-  } catch (const std::bad_alloc&) {
-  }
-  if (!built) luaL_error(L, "not enough memory");
-  cell->dead = false;
-  luaL_setmetatable(L, kScratchMetaName);
-  return cell->get();
-}
+Scratch* PushScratch(lua_State* L) { return PushCell<Scratch>(L, kScratchMetaName, 0); }
 
 ScratchLease::ScratchLease(lua_State* L) {
   auto* cell = static_cast<ScratchCell*>(lua_touserdata(L, lua_upvalueindex(kScratchUpvalue)));
-  if (cell != nullptr && !cell->dead && !cell->get()->busy)
+  if (cell != nullptr && cell->alive && !cell->get()->busy)
     scratch_ = cell->get();
   else
     scratch_ = PushScratch(L);

@@ -430,6 +430,44 @@ class LuaWalker {
   const char* badType_ = "";
 };
 
+// A userdata holding a T built in place. `alive` is cleared once the finalizer has run (or __gc
+// was called by hand), after which users refuse the object instead of touching freed memory.
+template <class T>
+struct Cell {
+  bool alive;
+  alignas(T) unsigned char storage[sizeof(T)];
+  T* get() { return std::launder(reinterpret_cast<T*>(storage)); }
+};
+
+// Pushes a new userdata holding a default-built T with metatable `meta`; "not enough memory"
+// when T cannot be built (the userdata is then never alive, so its finalizer does nothing).
+template <class T>
+T* PushCell(lua_State* L, const char* meta, int userValues) {
+  static_assert(alignof(Cell<T>) <= 8, "Lua aligns userdata memory for doubles, pointers and integers only");
+  auto* cell = static_cast<Cell<T>*>(lua_newuserdatauv(L, sizeof(Cell<T>), userValues));
+  cell->alive = false;
+  bool built = false;
+  try {
+    new (cell->storage) T();
+    built = true;
+  } catch (const std::bad_alloc&) {
+  }
+  if (!built) luaL_error(L, "not enough memory");
+  cell->alive = true;
+  luaL_setmetatable(L, meta);
+  return cell->get();
+}
+
+// The __gc of a Cell<T> at stack index 1: destroys the T once.
+template <class T>
+void CollectCell(lua_State* L, const char* meta) {
+  auto* cell = static_cast<Cell<T>*>(luaL_checkudata(L, 1, meta));
+  if (cell->alive) {
+    cell->alive = false;
+    cell->get()->~T();
+  }
+}
+
 // Reads encode options (pretty, sort_keys, empty_table_as_array, max_depth) from the table at
 // idx; none or nil gives the defaults, anything else raises an argument error.
 struct EncodeOptions {
