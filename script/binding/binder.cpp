@@ -231,26 +231,31 @@ eng::ValueArray LuaRef::InvokeArgs(const eng::ValueArray& args, bool raise) cons
 
 namespace {
 
+// The property under the key at index 2 in the table at `table`, or null; when it is not a
+// property, the value found (nil, a method...) is left on the stack.
+inline const PropDesc* LookUpProperty(lua_State* L, int table) {
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, table) != LUA_TLIGHTUSERDATA) return nullptr;
+  auto* d = static_cast<const PropDesc*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return d;
+}
+
+// Writes a property, or raises when it has no setter; upvalue 1 is the class name.
+int SetProperty(lua_State* L, const PropDesc* d) {
+  if (d->set) return d->set(L);
+  return luaL_error(L, "property '%s.%s' is read-only", lua_tostring(L, lua_upvalueindex(1)),
+                    luaL_tolstring(L, 2, nullptr));
+}
+
 int InstanceIndex(lua_State* L) {
   // upvalues: 1 class name, 2 members
-  lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TLIGHTUSERDATA) {
-    auto* d = static_cast<const PropDesc*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return d->get(L);
-  }
+  if (const PropDesc* d = LookUpProperty(L, lua_upvalueindex(2))) return d->get(L);
   return 1;
 }
 
 int InstanceNewIndex(lua_State* L) {
-  lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TLIGHTUSERDATA) {
-    auto* d = static_cast<const PropDesc*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (d->set) return d->set(L);
-    return luaL_error(L, "property '%s.%s' is read-only", lua_tostring(L, lua_upvalueindex(1)),
-                      luaL_tolstring(L, 2, nullptr));
-  }
+  if (const PropDesc* d = LookUpProperty(L, lua_upvalueindex(2))) return SetProperty(L, d);
   return luaL_error(L, "%s has no property '%s'", lua_tostring(L, lua_upvalueindex(1)),
                     luaL_tolstring(L, 2, nullptr));
 }
@@ -296,12 +301,7 @@ int BoxToString(lua_State* L) {
 
 int ClassIndex(lua_State* L) {
   // upvalues: 1 class name, 2 static properties, 3 members (or nil), 4 base class table (or nil)
-  lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TLIGHTUSERDATA) {
-    auto* d = static_cast<const PropDesc*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return d->get(L);
-  }
+  if (const PropDesc* d = LookUpProperty(L, lua_upvalueindex(2))) return d->get(L);
   lua_pop(L, 1);
   if (lua_type(L, lua_upvalueindex(3)) == LUA_TTABLE) {
     lua_pushvalue(L, 2);
@@ -318,14 +318,7 @@ int ClassIndex(lua_State* L) {
 }
 
 int ClassNewIndex(lua_State* L) {
-  lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TLIGHTUSERDATA) {
-    auto* d = static_cast<const PropDesc*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (d->set) return d->set(L);
-    return luaL_error(L, "property '%s.%s' is read-only", lua_tostring(L, lua_upvalueindex(1)),
-                      luaL_tolstring(L, 2, nullptr));
-  }
+  if (const PropDesc* d = LookUpProperty(L, lua_upvalueindex(2))) return SetProperty(L, d);
   lua_pop(L, 1);
   lua_rawset(L, 1);  // scripts may add their own fields to a class table
   return 0;
