@@ -47,5 +47,24 @@ Outcome Perform(const Request& request);
 // ("error", message + description) for a failed outcome.
 inline std::string ErrorText(const Outcome& o) { return o.message + o.description; }
 
+// The answer of the blocking calls: ("success", body) or ("error", the failure's text).
+using AnswerCall = std::function<void(const std::string& result, const std::string& content)>;
+inline void Answer(const Outcome& o, const AnswerCall& callback) {
+  if (!callback) return;
+  if (o.ok)
+    callback("success", o.body);
+  else
+    callback("error", ErrorText(o));
+}
+
+// A GET sent with the given Content-Type, answered through `callback`.
+inline void GetWithAnswer(const std::string& url, const std::string& contentType, const AnswerCall& callback) {
+  Request r;
+  r.method = "GET";
+  r.url = url;
+  r.contentType = contentType;
+  Answer(Perform(r), callback);
+}
+
 }  // namespace blocking
 }  // namespace web

@@ -92,16 +92,7 @@ class PostWorker {
 }  // namespace
 
 void HttpPost::HttpSend(const std::string& url, const HttpPostCall& callback) {
-  blocking::Request r;
-  r.method = "GET";
-  r.url = url;
-  r.contentType = "application/json;charset=utf-8";
-  const blocking::Outcome o = blocking::Perform(r);
-  if (!callback) return;
-  if (o.ok)
-    callback("success", o.body);
-  else
-    callback("error", blocking::ErrorText(o));
+  blocking::GetWithAnswer(url, "application/json;charset=utf-8", callback);
 }
 
 void HttpPost::PostString(const std::string& url, const std::string& s) { PostBytes(url, eng::Bytes(s.begin(), s.end())); }
@@ -125,12 +116,8 @@ void detail::FormPostWithAnswer(const std::string& url, const std::string& postD
   r.contentType = "application/x-www-form-urlencoded";
   r.body = &body;
   const blocking::Outcome o = blocking::Perform(r);
-  if (!o.ok && o.bodyNotSent) throw HttpRequestStreamError(o.message + o.description);
-  if (!callback) return;
-  if (o.ok)
-    callback("success", o.body);
-  else
-    callback("error", blocking::ErrorText(o));
+  if (!o.ok && o.bodyNotSent) throw HttpRequestStreamError(blocking::ErrorText(o));
+  blocking::Answer(o, callback);
 }
 
 }  // namespace web
