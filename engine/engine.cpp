@@ -189,7 +189,7 @@ void Engine::ProcessDestroys(bool all) {
   }
 }
 
-void Engine::SetApplicationPause(bool paused) {
+void Engine::ForEachActiveComponent(const char* callback, const std::function<void(Component&)>& call) {
   for (Scene* sc : {&scenes_.activeScene(), &scenes_.dontDestroyScene()}) {
     for (auto& root : sc->GetRootGameObjects()) {
       std::vector<std::shared_ptr<GameObject>> stack{root};
@@ -197,28 +197,19 @@ void Engine::SetApplicationPause(bool paused) {
         auto g = stack.back();
         stack.pop_back();
         for (auto& comp : std::vector(g->components()))
-          if (comp->isActiveAndEnabled())
-            SafeCall(comp.get(), "OnApplicationPause", [&] { comp->OnApplicationPause(paused); });
+          if (comp->isActiveAndEnabled()) SafeCall(comp.get(), callback, [&] { call(*comp); });
         for (auto& ch : g->transform().children()) stack.push_back(ch);
       }
     }
   }
 }
 
+void Engine::SetApplicationPause(bool paused) {
+  ForEachActiveComponent("OnApplicationPause", [paused](Component& c) { c.OnApplicationPause(paused); });
+}
+
 void Engine::SetApplicationFocus(bool focused) {
-  for (Scene* sc : {&scenes_.activeScene(), &scenes_.dontDestroyScene()}) {
-    for (auto& root : sc->GetRootGameObjects()) {
-      std::vector<std::shared_ptr<GameObject>> stack{root};
-      while (!stack.empty()) {
-        auto g = stack.back();
-        stack.pop_back();
-        for (auto& comp : std::vector(g->components()))
-          if (comp->isActiveAndEnabled())
-            SafeCall(comp.get(), "OnApplicationFocus", [&] { comp->OnApplicationFocus(focused); });
-        for (auto& ch : g->transform().children()) stack.push_back(ch);
-      }
-    }
-  }
+  ForEachActiveComponent("OnApplicationFocus", [focused](Component& c) { c.OnApplicationFocus(focused); });
 }
 
 // ---- routines ----

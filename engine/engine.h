@@ -70,6 +70,9 @@ class Engine {
   bool Resume(RoutineRecord& r);
   void CompactRoutines();
   void ProcessDestroys(bool all);
+  // Calls `call` on every active and enabled component of both scenes, parents before children;
+  // a throwing call is logged under `callback` and the walk goes on.
+  void ForEachActiveComponent(const char* callback, const std::function<void(Component&)>& call);
   void CompactLists();
   void RunHooks(FramePhase phase);
 
