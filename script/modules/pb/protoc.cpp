@@ -226,6 +226,31 @@ class Compiler {
     return false;
   }
 
+  // Adds `file` as `name` to files_, after the imports it names.
+  bool AddWithImports(const std::string& name, gp::FileDescriptorProto file) {
+    for (const std::string& dep : file.dependency())
+      if (!Require(dep)) return false;
+    files_[name] = std::move(file);
+    return true;
+  }
+
+  // Adds the descriptor table on top of the stack (popped) as `name`; `which` says which table
+  // in the failure.
+  bool AddFromTable(const std::string& name, const std::string& which) {
+    lua_State* L = lua_.L;
+    lua_pushcfunction(L, EncodeInfo);
+    lua_insert(L, -2);
+    if (!PCall(L, 1, 1, &error_)) return false;
+    size_t n = 0;
+    const char* p = lua_tolstring(L, -1, &n);
+    gp::FileDescriptorProto file;
+    const bool parsed = p && file.ParseFromArray(p, int(n));
+    lua_pop(L, 1);
+    if (!parsed) return Fail("bad descriptor table " + which);
+    file.set_name(name);
+    return AddWithImports(name, std::move(file));
+  }
+
   // Makes the import `name` available in files_ (or marks it missing, when allowed).
   bool Require(const std::string& name) {
     if (files_.count(name) || missing_.count(name)) return true;
@@ -236,22 +261,8 @@ class Compiler {
       lua_pop(L, 1);
       return Fail("loop loaded: " + name);
     }
-    if (type == LUA_TTABLE) {  // parsed earlier by this parser
-      lua_pushcfunction(L, EncodeInfo);
-      lua_insert(L, -2);
-      if (!PCall(L, 1, 1, &error_)) return false;
-      size_t n = 0;
-      const char* p = lua_tolstring(L, -1, &n);
-      gp::FileDescriptorProto file;
-      bool parsed = p && file.ParseFromArray(p, int(n));
-      lua_pop(L, 1);
-      if (!parsed) return Fail("bad descriptor table in loaded[\"" + name + "\"]");
-      file.set_name(name);
-      for (const std::string& dep : file.dependency())
-        if (!Require(dep)) return false;
-      files_[name] = std::move(file);
-      return true;
-    }
+    if (type == LUA_TTABLE)  // parsed earlier by this parser
+      return AddFromTable(name, "in loaded[\"" + name + "\"]");
     lua_pop(L, 1);
     std::string tried;
     for (const std::string& dir : paths_) {
@@ -268,10 +279,7 @@ class Compiler {
     if (const gp::FileDescriptor* builtin = gp::DescriptorPool::generated_pool()->FindFileByName(name)) {
       gp::FileDescriptorProto file;
       builtin->CopyTo(&file);
-      for (const std::string& dep : file.dependency())
-        if (!Require(dep)) return false;
-      files_[name] = std::move(file);
-      return true;
+      return AddWithImports(name, std::move(file));
     }
     int how = lua_type(L, lua_.unknown_import);
     if (how == LUA_TBOOLEAN && lua_toboolean(L, lua_.unknown_import)) {
@@ -290,22 +298,7 @@ class Compiler {
       lua_pushvalue(L, lua_.self);
       lua_pushlstring(L, name.data(), name.size());
       if (!PCall(L, 2, 1, &error_)) return false;
-      if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, EncodeInfo);
-        lua_insert(L, -2);
-        if (!PCall(L, 1, 1, &error_)) return false;
-        size_t n = 0;
-        const char* p = lua_tolstring(L, -1, &n);
-        gp::FileDescriptorProto file;
-        bool parsed = p && file.ParseFromArray(p, int(n));
-        lua_pop(L, 1);
-        if (!parsed) return Fail("bad descriptor table for import " + name);
-        file.set_name(name);
-        for (const std::string& dep : file.dependency())
-          if (!Require(dep)) return false;
-        files_[name] = std::move(file);
-        return true;
-      }
+      if (lua_istable(L, -1)) return AddFromTable(name, "for import " + name);
       bool given = lua_toboolean(L, -1);
       lua_pop(L, 1);
       if (given) {
