@@ -151,53 +151,81 @@ struct CountingScript : net::NetScriptSink {
   int64_t calls = 0;
 };
 
+// One 64-byte message at a time through NetWorkManager and the frame pump, answered before the
+// next goes; the client is held once, so that the pump's spin takes no lock of the manager.
+class ManagerRoad {
+ public:
+  explicit ManagerRoad(uint16_t port) : manager_(net::NetWorkManager::Instance()) {
+    manager_->SetScriptSink(script_);
+    manager_->OnStart();
+    manager_->Connect("127.0.0.1", port);
+    manager_->OnUpdate();  // delivers CONNECTED: the client is active
+    client_ = manager_->currentClient();
+  }
+  ~ManagerRoad() {
+    manager_->DisConnect();
+    manager_->SetScriptSink(nullptr);
+  }
+  bool connected() const { return client_ && client_->IsActive(); }
+  // False when the connection was lost.
+  bool RoundTrip() {
+    const int64_t before = script_->calls;
+    manager_->SendMessage(9, body_);
+    while (script_->calls == before) {
+      manager_->OnUpdate();
+      if (!client_->IsActive()) return false;
+    }
+    return true;
+  }
+
+ private:
+  net::NetWorkManager* manager_;
+  std::shared_ptr<CountingScript> script_ = std::make_shared<CountingScript>();
+  std::shared_ptr<net::SimpleClient> client_;
+  const std::vector<uint8_t> body_ = std::vector<uint8_t>(64, 1);
+};
+
+// The same exchange through a plain blocking Asio client.
+class PlainAsioRoad {
+ public:
+  explicit PlainAsioRoad(uint16_t port) : socket_(io_) {
+    socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+    socket_.set_option(asio::ip::tcp::no_delay(true));
+  }
+  void RoundTrip() {
+    asio::write(socket_, asio::buffer(devserver::GameServer::BuildFrame(9, body_)));
+    asio::read(socket_, asio::buffer(head_));
+    net::NetPacketHeader h;
+    h.ToHeader(head_);
+    answer_.resize(static_cast<size_t>(h.packetlen));
+    asio::read(socket_, asio::buffer(answer_));
+    benchmark::DoNotOptimize(answer_.data());
+  }
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+  const std::vector<uint8_t> body_ = std::vector<uint8_t>(64, 1);
+  std::vector<uint8_t> head_ = std::vector<uint8_t>(32), answer_;
+};
+
 void BM_RoundTripManager(benchmark::State& state) {
   devserver::GameServer server;
   server.Start(0);
-  auto* manager = net::NetWorkManager::Instance();
-  auto script = std::make_shared<CountingScript>();
-  manager->SetScriptSink(script);
-  manager->OnStart();
-  manager->Connect("127.0.0.1", server.port());
-  manager->OnUpdate();  // delivers CONNECTED: the client is active
-  const auto client = manager->currentClient();  // held once: the spin below should not take its lock
-  if (!client->IsActive()) return state.SkipWithError("could not connect");
-  const std::vector<uint8_t> body(64, 1);
-  for (auto _ : state) {
-    for (int i = 0; i < kRoundTrips; ++i) {
-      const int64_t before = script->calls;
-      manager->SendMessage(9, body);
-      while (script->calls == before) {
-        manager->OnUpdate();
-        if (!client->IsActive()) return state.SkipWithError("connection lost");
-      }
-    }
-  }
-  manager->DisConnect();
-  manager->SetScriptSink(nullptr);
+  ManagerRoad road(server.port());
+  if (!road.connected()) return state.SkipWithError("could not connect");
+  for (auto _ : state)
+    for (int i = 0; i < kRoundTrips; ++i)
+      if (!road.RoundTrip()) return state.SkipWithError("connection lost");
   state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kRoundTrips), benchmark::Counter::kIsRate);
 }
 
 void BM_RoundTripPlainAsio(benchmark::State& state) {
   devserver::GameServer server;
   server.Start(0);
-  asio::io_context io;
-  asio::ip::tcp::socket s(io);
-  s.connect({asio::ip::make_address("127.0.0.1"), server.port()});
-  s.set_option(asio::ip::tcp::no_delay(true));
-  const std::vector<uint8_t> body(64, 1);
-  std::vector<uint8_t> head(32), answer;
-  for (auto _ : state) {
-    for (int i = 0; i < kRoundTrips; ++i) {
-      asio::write(s, asio::buffer(devserver::GameServer::BuildFrame(9, body)));
-      asio::read(s, asio::buffer(head));
-      net::NetPacketHeader h;
-      h.ToHeader(head);
-      answer.resize(static_cast<size_t>(h.packetlen));
-      asio::read(s, asio::buffer(answer));
-      benchmark::DoNotOptimize(answer.data());
-    }
-  }
+  PlainAsioRoad road(server.port());
+  for (auto _ : state)
+    for (int i = 0; i < kRoundTrips; ++i) road.RoundTrip();
   state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kRoundTrips), benchmark::Counter::kIsRate);
 }
 
@@ -219,45 +247,20 @@ void BM_RoundTripInterleaved(benchmark::State& state) {
   constexpr int kBlocks = 30;
   devserver::GameServer server;
   server.Start(0);
-  auto* manager = net::NetWorkManager::Instance();
-  auto script = std::make_shared<CountingScript>();
-  manager->SetScriptSink(script);
-  manager->OnStart();
-  manager->Connect("127.0.0.1", server.port());
-  manager->OnUpdate();
-  const auto client = manager->currentClient();  // held once: the spin below should not take its lock
-  if (!client->IsActive()) return state.SkipWithError("could not connect");
-  asio::io_context io;
-  asio::ip::tcp::socket s(io);
-  s.connect({asio::ip::make_address("127.0.0.1"), server.port()});
-  s.set_option(asio::ip::tcp::no_delay(true));
-  const std::vector<uint8_t> body(64, 1);
-  const std::vector<uint8_t> frame = devserver::GameServer::BuildFrame(9, body);
-  std::vector<uint8_t> head(32), answer;
+  ManagerRoad manager(server.port());
+  if (!manager.connected()) return state.SkipWithError("could not connect");
+  PlainAsioRoad plain(server.port());
 
+  // Round trips per second over one block; negative when the connection was lost.
   auto managerBlock = [&]() -> double {
     const auto t0 = Clock::now();
-    for (int i = 0; i < kBlock; ++i) {
-      const int64_t before = script->calls;
-      manager->SendMessage(9, body);
-      while (script->calls == before) {
-        manager->OnUpdate();
-        if (!client->IsActive()) return -1;
-      }
-    }
+    for (int i = 0; i < kBlock; ++i)
+      if (!manager.RoundTrip()) return -1;
     return kBlock / std::chrono::duration<double>(Clock::now() - t0).count();
   };
   auto plainBlock = [&]() -> double {
     const auto t0 = Clock::now();
-    for (int i = 0; i < kBlock; ++i) {
-      asio::write(s, asio::buffer(devserver::GameServer::BuildFrame(9, body)));
-      asio::read(s, asio::buffer(head));
-      net::NetPacketHeader h;
-      h.ToHeader(head);
-      answer.resize(static_cast<size_t>(h.packetlen));
-      asio::read(s, asio::buffer(answer));
-      benchmark::DoNotOptimize(answer.data());
-    }
+    for (int i = 0; i < kBlock; ++i) plain.RoundTrip();
     return kBlock / std::chrono::duration<double>(Clock::now() - t0).count();
   };
 
@@ -280,8 +283,6 @@ void BM_RoundTripInterleaved(benchmark::State& state) {
       ratios.push_back(m / p);
     }
   }
-  manager->DisConnect();
-  manager->SetScriptSink(nullptr);
   g_interleaved = {Median(managerRates), Median(plainRates), Median(ratios), static_cast<int>(ratios.size())};
   state.counters["manager_per_second"] = g_interleaved.managerPerSecond;
   state.counters["plain_per_second"] = g_interleaved.plainPerSecond;
