@@ -6,26 +6,13 @@ namespace {
 
 using eng::AudioType;
 using eng::WebRequest;
+using webtest::Wav;
 using eng::WebRequestResult;
 
 eng::Bytes Png(int w, int h, eng::Color32 c) {
   auto t = eng::Texture2D::Create(w, h);
   for (auto& p : t->mutablePixels()) p = c;
   return t->EncodeToPNG();
-}
-
-// A mono 16-bit WAV of n samples, sample i = i.
-std::string Wav(int n) {
-  std::string data;
-  for (int i = 0; i < n; ++i) {
-    data.push_back(static_cast<char>(i & 0xFF));
-    data.push_back(static_cast<char>((i >> 8) & 0xFF));
-  }
-  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  std::string fmt = u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16);
-  std::string body = "WAVE" + std::string("fmt ") + u32(16) + fmt + "data" + u32(uint32_t(data.size())) + data;
-  return "RIFF" + u32(uint32_t(body.size())) + body;
 }
 
 class WebMediaTest : public webtest::DevServerTest {};

@@ -9,21 +9,9 @@
 namespace {
 
 using eng::WebRequest;
+using webtest::Wav;
 using web::HeaderMap;
 using web::WebRequestManager;
-
-std::string Wav(int n) {
-  std::string data;
-  for (int i = 0; i < n; ++i) {
-    data.push_back(static_cast<char>(i & 0xFF));
-    data.push_back(static_cast<char>((i >> 8) & 0xFF));
-  }
-  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  std::string fmt = u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16);
-  std::string body = "WAVE" + std::string("fmt ") + u32(16) + fmt + "data" + u32(uint32_t(data.size())) + data;
-  return "RIFF" + u32(uint32_t(body.size())) + body;
-}
 
 class ManagerTest : public webtest::DevServerTest {
  protected:
