@@ -6,28 +6,13 @@
 
 #include "app/Utf16.h"
 #include "engine/log.h"
+#include "engine/text.h"
 
 namespace app {
 namespace {
 
 using eng::Application;
 using eng::RuntimePlatform;
-
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
-  if (from.empty()) return s;
-  size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 template <size_t N>
 bool SetChars(std::array<char16_t, N>& target, std::string_view utf8) {
@@ -40,7 +25,7 @@ bool SetChars(std::array<char16_t, N>& target, std::string_view utf8) {
 }  // namespace
 
 std::string AppConfig::DataPath() {
-  const std::string n = Lower(AppName);
+  const std::string n = eng::AsciiLower(AppName);
   const RuntimePlatform p = Application::platform();
   if (!eng::IsMobilePlatform(p)) {
     if (DebugMode) return "c:/" + n + "/";
@@ -62,7 +47,7 @@ std::string AppConfig::AppDataPath() {
   const RuntimePlatform p = Application::platform();
   std::string data = Application::dataPath();
   if (p == RuntimePlatform::WindowsPlayer || p == RuntimePlatform::WindowsEditor)
-    data = ReplaceAll(std::move(data), "amorvale/App/PC/amorvale_Data", "amorvale");
+    data = eng::ReplaceAll(std::move(data), "amorvale/App/PC/amorvale_Data", "amorvale");
   return data;
 }
 
@@ -83,19 +68,19 @@ std::string AppConfig::GetRelativePath() {
   if (!relative_Path.empty()) return relative_Path;
   const RuntimePlatform p = Application::platform();
   if (UpdateMode || DebugMode) {
-    relative_Path = "file:///" + ReplaceAll(DataPath(), "\\", "/");
+    relative_Path = "file:///" + eng::ReplaceAll(DataPath(), "\\", "/");
   } else if (p == RuntimePlatform::WindowsPlayer || p == RuntimePlatform::WebGLPlayer) {
     relative_Path = DataPath();
   } else {
     std::error_code ec;
     const std::string cwd = std::filesystem::current_path(ec).string();
-    relative_Path = "jar:file://" + ReplaceAll(cwd, "\\", "/") + "/StreamingAssets/";
+    relative_Path = "jar:file://" + eng::ReplaceAll(cwd, "\\", "/") + "/StreamingAssets/";
   }
   return relative_Path;
 }
 
 std::string AppConfig::GetStreamingAssetsTargetPathByPlatform(RuntimePlatform platform) {
-  const std::string b = ReplaceAll(Application::dataPath(), "/Assets", "");
+  const std::string b = eng::ReplaceAll(Application::dataPath(), "/Assets", "");
   switch (platform) {
     case RuntimePlatform::OSXEditor:
     case RuntimePlatform::OSXPlayer:

@@ -20,6 +20,7 @@
 #include "content/ContentFileName.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "engine/text.h"
 
 namespace content {
 namespace fs = std::filesystem;
@@ -85,13 +86,6 @@ int64_t ParseSize(std::string_view s) {
     v = v * 10 + (c - '0');
   }
   return v;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // Names to small numbers in one open-addressed array (no allocation per name): the module list
@@ -593,7 +587,7 @@ void LoadConfigFiles::InitSpriteAtlasMaping() {
     std::string bundle;
     for (char c : f[1])
       if (c != '\r') bundle.push_back(c);
-    bundle = Lower(bundle);
+    bundle = eng::AsciiLower(bundle);
     std::string atlas(f[0]);
     s.spriteAtlasMaping[atlas] = bundle;
     s.spriteAtlasReverseMaping[bundle].push_back(std::move(atlas));

@@ -17,6 +17,7 @@
 #include "device/UtilDateTime.h"
 #include "engine/object.h"
 #include "engine/value.h"
+#include "engine/text.h"
 
 namespace eng {
 class AudioClip;
@@ -168,8 +169,8 @@ class Util {
 namespace text {
 // Decodes bytes as UTF-8; a leading byte-order mark selects UTF-8/16/32 and is dropped.
 std::string DecodeWithBom(const uint8_t* data, size_t size);
-std::string AsciiLower(std::string_view s);
-std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+using eng::AsciiLower;
+using eng::ReplaceAll;
 }  // namespace text
 
 // The MD5 digest of the bytes (EVP), or the cause of the failure.

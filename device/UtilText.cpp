@@ -164,27 +164,6 @@ std::string text::DecodeWithBom(const uint8_t* p, size_t n) {
   return app::Utf16ToUtf8(app::Utf8ToUtf16(s));
 }
 
-std::string text::AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string text::ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
-  std::string out;
-  if (from.empty()) return std::string(s);
-  size_t pos = 0;
-  while (true) {
-    const size_t hit = s.find(from, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(s.substr(pos, hit - pos)).append(to);
-    pos = hit + from.size();
-  }
-  out.append(s.substr(pos));
-  return out;
-}
-
 // ---- conversions ----
 
 int32_t Util::Int(const eng::Value& o) { return ToInteger<int32_t>(o); }

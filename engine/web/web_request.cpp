@@ -15,16 +15,11 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/text.h"
 
 namespace eng {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -272,7 +267,7 @@ struct WebRequest::Transfer {
       r->responseHeaders_.clear();
       r->contentLength_ = -1;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      std::string name = Lower(Trim(line.substr(0, colon)));
+      std::string name = eng::AsciiLower(Trim(line.substr(0, colon)));
       std::string value(Trim(line.substr(colon + 1)));
       if (name == "content-length") {
         int64_t v = 0;
@@ -570,7 +565,7 @@ std::string WebRequest::GetRequestHeader(const std::string& name) const {
 }
 
 std::string WebRequest::GetResponseHeader(const std::string& name) const {
-  auto it = responseHeaders_.find(Lower(name));
+  auto it = responseHeaders_.find(eng::AsciiLower(name));
   return it == responseHeaders_.end() ? std::string() : it->second;
 }
 
@@ -602,7 +597,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     CURLU* u = curl_url();
     CURLUcode rc = curl_url_set(u, CURLUPART_URL, url_.c_str(), CURLU_ALLOW_SPACE);
     char* s = nullptr;
-    if (rc == CURLUE_OK && curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK) scheme = Lower(s);
+    if (rc == CURLUE_OK && curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK) scheme = eng::AsciiLower(s);
     curl_free(s);
     curl_url_cleanup(u);
     if (rc != CURLUE_OK) {

@@ -10,19 +10,13 @@
 #include "engine/log.h"
 #include "engine/media/text_asset.h"
 #include "script/host/ScriptDescramble.h"
+#include "engine/text.h"
 
 namespace script {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -39,16 +33,6 @@ bool FileExists(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
-  if (from.empty()) return s;
-  size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return s;
-}
-
 }  // namespace
 
 bool LuaFileManager::IsAcceptableName(std::string_view name, std::string_view what) {
@@ -60,7 +44,7 @@ bool LuaFileManager::IsAcceptableName(std::string_view name, std::string_view wh
 
 void LuaFileManager::AddBundle(const std::string& bundleName) {
   if (bundleName.empty() || !IsAcceptableName(bundleName, "bundle")) return;
-  const std::string lowered = Lower(bundleName);
+  const std::string lowered = eng::AsciiLower(bundleName);
   const std::string path = app::AppConfig::DataPath() + app::AppConfig::OsDir() + "/" + lowered;
   if (!FileExists(path)) return;
   std::string error;
@@ -73,7 +57,7 @@ void LuaFileManager::AddBundle(const std::string& bundleName) {
 
 void LuaFileManager::AddBundle(const std::string& bundleName, std::shared_ptr<eng::AssetBundle> bundle) {
   if (!bundle) return;
-  zipMap[Lower(bundleName)] = std::move(bundle);
+  zipMap[eng::AsciiLower(bundleName)] = std::move(bundle);
 }
 
 void LuaFileManager::AddSearchBundle(const std::string& name, std::shared_ptr<eng::AssetBundle> bundle) {
@@ -101,7 +85,7 @@ std::optional<std::string> LuaFileManager::FindFile(const std::string& fileName)
   std::string name = fileName;
   if (EndsWith(name, ".lua")) name.resize(name.size() - 4);
   for (const auto& pattern : searchPaths) {
-    std::string candidate = ReplaceAll(pattern, "?", name);
+    std::string candidate = eng::ReplaceAll(pattern, "?", name);
     if (FileExists(candidate)) return candidate;
   }
   return std::nullopt;
@@ -127,10 +111,10 @@ LuaFileManager::ZipLocation LuaFileManager::LocateInBundles(std::string_view fil
   ZipLocation loc;
   const size_t lastSlash = path.rfind('/');
   if (lastSlash != std::string::npos && lastSlash > 0) {
-    loc.bundleKey = Lower(path.substr(0, path.find('/')));
+    loc.bundleKey = eng::AsciiLower(path.substr(0, path.find('/')));
     loc.assetName = path.substr(lastSlash + 1);
   } else {
-    loc.bundleKey = Lower(path.substr(0, path.find('.')));
+    loc.bundleKey = eng::AsciiLower(path.substr(0, path.find('.')));
     std::replace(loc.bundleKey.begin(), loc.bundleKey.end(), '/', '_');
     loc.assetName = path;
   }

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "engine/log.h"
+#include "engine/text.h"
 
 namespace devserver {
 
@@ -50,18 +51,13 @@ bool ParseInt(std::string_view s, int64_t& out) {
   return true;
 }
 
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // httplib files the peer's addresses among the request headers.
 bool IsPseudoHeader(const std::string& k) {
   return k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT";
 }
 
 const char* ContentTypeFor(const fs::path& p) {
-  const std::string ext = Lower(p.extension().string());
+  const std::string ext = eng::AsciiLower(p.extension().string());
   if (ext == ".json") return "application/json";
   if (ext == ".txt") return "text/plain; charset=utf-8";
   if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
@@ -427,7 +423,7 @@ struct HttpServer::Impl {
     std::map<std::string, std::string> headers;
     for (const auto& [k, v] : req.headers) {
       if (IsPseudoHeader(k)) continue;
-      auto [it, inserted] = headers.emplace(Lower(k), v);
+      auto [it, inserted] = headers.emplace(eng::AsciiLower(k), v);
       if (!inserted) it->second += ", " + v;
     }
     for (const auto& [k, v] : headers) {

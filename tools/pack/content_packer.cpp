@@ -19,6 +19,7 @@
 #include "content/Md5Hasher.h"
 #include "content/ScriptScramble.h"
 #include "engine/assets/bundle_writer.h"
+#include "engine/text.h"
 
 namespace pack {
 namespace fs = std::filesystem;
@@ -32,12 +33,6 @@ namespace {
 struct PackError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-std::string Lower(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -103,7 +98,7 @@ std::string BaseName(const std::string& rel) {
 std::string ExtensionOf(const std::string& rel) {
   const std::string base = BaseName(rel);
   const size_t dot = base.rfind('.');
-  return dot == std::string::npos ? std::string() : Lower(base.substr(dot + 1));
+  return dot == std::string::npos ? std::string() : eng::AsciiLower(base.substr(dot + 1));
 }
 
 struct Bundle {
@@ -181,7 +176,7 @@ class Builder {
   }
 
   void AddScript(Bundle& b, const fs::path& file, const std::string& rel) {
-    const std::string shortName = Lower(BaseName(rel));
+    const std::string shortName = eng::AsciiLower(BaseName(rel));
     auto [it, added] = b.shortNames.emplace(shortName, rel);
     if (!added)
       throw PackError("scripts " + it->second + " and " + rel + " share the file name " + shortName + " in bundle " + b.name);
@@ -192,7 +187,7 @@ class Builder {
       if (!scrambled) throw PackError("script " + rel + ": " + error);
       bytes = std::move(*scrambled);
     }
-    b.writer.Add("assets/resproject/lua/resources/" + Lower(rel), std::string_view(bytes));
+    b.writer.Add("assets/resproject/lua/resources/" + eng::AsciiLower(rel), std::string_view(bytes));
   }
 
   void ScanScripts(const fs::path& dir) {
@@ -200,12 +195,12 @@ class Builder {
     for (auto& e : Children(dir)) {
       const std::string top = e.path().filename().string();
       if (e.is_directory()) {
-        Bundle& b = NewBundle(Lower(top) + ".brelpak", true, "scripts/" + top);
+        Bundle& b = NewBundle(eng::AsciiLower(top) + ".brelpak", true, "scripts/" + top);
         scriptBundles_[top] = b.name;
         for (auto& rel : FilesBelow(e.path())) AddScript(b, e.path() / rel, top + "/" + rel);
       } else if (e.is_regular_file()) {
         const std::string stem = top.substr(0, top.find('.'));
-        Bundle& b = NewBundle(Lower(stem) + ".brelpak", true, "scripts/" + top);
+        Bundle& b = NewBundle(eng::AsciiLower(stem) + ".brelpak", true, "scripts/" + top);
         scriptBundles_[stem] = b.name;
         AddScript(b, e.path(), top);
       }
@@ -222,13 +217,13 @@ class Builder {
       for (auto& k : Children(p.path())) {
         const std::string kind = k.path().filename().string();
         if (!k.is_directory()) throw PackError("assets/" + project + "/" + kind + " is not a kind folder");
-        const std::string bundleBase = Lower(project) + "_" + Lower(kind);
+        const std::string bundleBase = eng::AsciiLower(project) + "_" + eng::AsciiLower(kind);
         Bundle& b = NewBundle(bundleBase + ".brelpak", false, "assets/" + project + "/" + kind);
         assetBundles_.insert(bundleBase);
         std::map<std::string, std::string> stored;
         for (auto& rel : FilesBelow(k.path())) {
           const std::string where = "assets/" + project + "/" + kind + "/" + rel;
-          const std::string entry = "assets/resproject/" + Lower(project) + "/resources/" + Lower(rel);
+          const std::string entry = "assets/resproject/" + eng::AsciiLower(project) + "/resources/" + eng::AsciiLower(rel);
           auto [it, added] = stored.emplace(entry, where);
           if (!added) throw PackError(it->second + " and " + where + " differ only in case");
           const std::string bytes = ReadAll(k.path() / rel);
@@ -328,7 +323,7 @@ class Builder {
         mod.luaFlags.push_back(1);
       }
       for (auto& a : list("assets")) {
-        const std::string base = Lower(a);
+        const std::string base = eng::AsciiLower(a);
         if (!assetBundles_.count(base)) throw PackError(where + ": no asset bundle " + a + " (assets/<project>/<kind>/)");
         mod.files.push_back(base + ".brelpak");
         mod.luaFlags.push_back(0);
