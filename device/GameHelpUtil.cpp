@@ -8,6 +8,7 @@
 
 #include <openssl/rand.h>
 
+#include "device/FileWalk.h"
 #include "device/Util.h"
 #include "engine/log.h"
 
@@ -41,25 +42,11 @@ std::string Extension(const std::string& fileName) {
 }
 
 void Collect(const fs::path& dir, const std::vector<std::string>& wanted, std::vector<std::string>& out) {
-  std::vector<fs::path> files, dirs;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.is_directory() && !e.is_symlink())
-      dirs.push_back(e.path());
-    else if (e.is_regular_file())
-      files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  std::sort(dirs.begin(), dirs.end());
-  for (auto& f : files) {
+  WalkFiles(dir, [&](const fs::path& f) {
     const std::string ext = text::AsciiLower(Extension(f.filename().string()));
-    for (auto& w : wanted) {
-      if (ext == w) {
-        out.push_back(text::AsciiLower(text::ReplaceAll(f.string(), "\\", "/")));
-        break;
-      }
-    }
-  }
-  for (auto& d : dirs) Collect(d, wanted, out);
+    if (std::find(wanted.begin(), wanted.end(), ext) != wanted.end())
+      out.push_back(text::AsciiLower(text::ReplaceAll(f.string(), "\\", "/")));
+  });
 }
 
 }  // namespace

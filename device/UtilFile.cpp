@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include "app/AppConfig.h"
+#include "device/FileWalk.h"
 #include "device/Util.h"
 #include "engine/application.h"
 #include "engine/log.h"
@@ -62,23 +63,6 @@ struct MdCtx {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   ~MdCtx() { EVP_MD_CTX_free(ctx); }
 };
-
-// Regular files of `dir` (names sorted), then each sub-folder (sorted) in turn. Symbolic links to
-// folders are not followed.
-template <class F>
-void Walk(const fs::path& dir, F&& onFile) {
-  std::vector<fs::path> files, dirs;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.is_directory() && !e.is_symlink())
-      dirs.push_back(e.path());
-    else if (e.is_regular_file())
-      files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  std::sort(dirs.begin(), dirs.end());
-  for (auto& f : files) onFile(f);
-  for (auto& d : dirs) Walk(d, onFile);
-}
 
 bool FolderHasEntries(const fs::path& p) {
   std::error_code ec;
@@ -172,7 +156,7 @@ std::optional<eng::Bytes> Util::GetFileBytes(const std::string& inFile) {
 std::string Util::GetFileNamesInFolder(const std::string& path, std::string_view separate) {
   std::string result;
   try {
-    Walk(path, [&](const fs::path& f) {
+    WalkFiles(path, [&](const fs::path& f) {
       const std::string name = f.filename().string();
       if (name.size() < 4 || text::AsciiLower(name.substr(name.size() - 4)) != ".lua") return;
       const size_t dot = name.rfind('.');
