@@ -105,32 +105,9 @@ void WriteFault(Writer& w, const std::string& path, const Fault& f) {
   w.EndObject();
 }
 
-// httplib keeps an idle keep-alive connection's thread waiting for its next request until the
-// keep-alive time-out, even after stop(). Shutting down the connections we accepted (their local
-// port is ours) wakes those threads at once. Client sockets of the same process that talk to us
-// have other local ports and are left alone.
-void ShutDownAcceptedSockets(uint16_t port) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
-    int fd = -1;
-    try {
-      fd = std::stoi(entry.path().filename().string());
-    } catch (...) {
-      continue;
-    }
-    sockaddr_in local{}, peer{};
-    socklen_t len = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET) continue;
-    len = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;  // not connected
-    if (ntohs(local.sin_port) == port && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) shutdown(fd, SHUT_RDWR);
-  }
-}
-
-// The httplib library listens with a backlog of 5, so a burst of connects (a client opening 100
-// connections at once) loses SYNs and waits for their 1 s, 3 s, ... retransmits. Listening again on
-// the bound socket raises the backlog (Linux updates it in place).
-void WidenListenBacklog(uint16_t port) {
+// Calls fn(fd) for every socket of this process bound to 127.0.0.1:port.
+template <class F>
+void ForEachLoopbackSocketOn(uint16_t port, F&& fn) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
     int fd = -1;
@@ -142,11 +119,31 @@ void WidenListenBacklog(uint16_t port) {
     sockaddr_in local{};
     socklen_t len = sizeof local;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET) continue;
-    int listening = 0;
-    len = sizeof listening;
-    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
-    if (ntohs(local.sin_port) == port && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) ::listen(fd, SOMAXCONN);
+    if (ntohs(local.sin_port) == port && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) fn(fd);
   }
+}
+
+// httplib keeps an idle keep-alive connection's thread waiting for its next request until the
+// keep-alive time-out, even after stop(). Shutting down the connections we accepted (their local
+// port is ours) wakes those threads at once. Client sockets of the same process that talk to us
+// have other local ports and are left alone.
+void ShutDownAcceptedSockets(uint16_t port) {
+  ForEachLoopbackSocketOn(port, [](int fd) {
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) shutdown(fd, SHUT_RDWR);  // connected
+  });
+}
+
+// The httplib library listens with a backlog of 5, so a burst of connects (a client opening 100
+// connections at once) loses SYNs and waits for their 1 s, 3 s, ... retransmits. Listening again on
+// the bound socket raises the backlog (Linux updates it in place).
+void WidenListenBacklog(uint16_t port) {
+  ForEachLoopbackSocketOn(port, [](int fd) {
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) == 0 && listening) ::listen(fd, SOMAXCONN);
+  });
 }
 
 }  // namespace
