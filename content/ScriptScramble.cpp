@@ -8,56 +8,9 @@ namespace content {
 
 std::u16string Utf8ToUtf16(std::string_view s, bool* valid) {
   std::u16string out;
-  out.reserve(s.size());
-  bool ok = true;
-  size_t i = 0;
-  const size_t n = s.size();
-  auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  while (i < n) {
-    const uint8_t b = byte(i);
-    uint32_t cp = 0;
-    size_t len = 0;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    }
-    bool good = len > 0 && i + len <= n;
-    for (size_t k = 1; good && k < len; ++k) {
-      const uint8_t c = byte(i + k);
-      if ((c & 0xC0) != 0x80) good = false;
-      else cp = (cp << 6) | (c & 0x3F);
-    }
-    if (good) {
-      // Overlong forms, surrogates encoded directly and values past U+10FFFF are invalid.
-      static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-      if (cp < kMin[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) good = false;
-    }
-    if (!good) {
-      ok = false;
-      out.push_back(u'\xFFFD');
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
+  const bool ok = app::Utf8ToUtf16Strict(s, out);
   if (valid) *valid = ok;
-  return out;
+  return ok ? out : app::Utf8ToUtf16(s);
 }
 
 std::string Utf16ToUtf8(std::u16string_view s) { return app::Utf16ToUtf8(s); }
