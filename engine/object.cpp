@@ -478,45 +478,45 @@ void GameObject::OnKilled() {
 std::shared_ptr<GameObject> GameObject::Find(std::string_view nameOrPath) {
   Engine* e = Engine::Current();
   if (!e || nameOrPath.empty()) return nullptr;
-  std::vector<Scene*> scenes{&e->scenes().activeScene(), &e->scenes().dontDestroyScene()};
   const bool anchored = nameOrPath.front() == '/';
   if (anchored) nameOrPath.remove_prefix(1);
-  if (nameOrPath.find('/') != std::string_view::npos) {
-    std::vector<std::string_view> parts;
-    SplitPath(nameOrPath, parts);
-    if (parts.empty()) return nullptr;
-    std::string rest(nameOrPath.substr(nameOrPath.find('/') + 1));
-    for (Scene* sc : scenes) {
+  // The first live object, depth first in hierarchy order over both scenes, for which `match` is
+  // true; only the roots when the name is anchored. `skipInactive` leaves out inactive objects
+  // and what is below them.
+  auto first = [&](bool skipInactive, auto&& match) -> GameObject* {
+    for (Scene* sc : {&e->scenes().activeScene(), &e->scenes().dontDestroyScene()}) {
       std::vector<GameObject*> stack;
       for (auto it = sc->roots_.rbegin(); it != sc->roots_.rend(); ++it) stack.push_back(it->get());
       while (!stack.empty()) {
         GameObject* g = stack.back();
         stack.pop_back();
-        if (!g->IsAlive()) continue;
-        if (g->name() == parts[0])
-          if (Transform* t = g->transform().Find(rest); t && t->gameObject()->activeInHierarchy())
-            return t->gameObject()->self();
+        if (!g->IsAlive() || (skipInactive && !g->activeSelf_)) continue;
+        if (match(g)) return g;
         if (anchored) continue;
         auto& ch = g->transform_->children_;
         for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
       }
     }
     return nullptr;
+  };
+  if (nameOrPath.find('/') != std::string_view::npos) {
+    // "Parent/Child/...": an object named like the first part whose transform finds the rest.
+    std::vector<std::string_view> parts;
+    SplitPath(nameOrPath, parts);
+    if (parts.empty()) return nullptr;
+    const std::string rest(nameOrPath.substr(nameOrPath.find('/') + 1));
+    Transform* found = nullptr;
+    first(false, [&](GameObject* g) {
+      if (g->name() != parts[0]) return false;
+      Transform* t = g->transform().Find(rest);
+      if (!t || !t->gameObject()->activeInHierarchy()) return false;
+      found = t;
+      return true;
+    });
+    return found ? found->gameObject()->self() : nullptr;
   }
-  for (Scene* sc : scenes) {
-    std::vector<GameObject*> stack;
-    for (auto it = sc->roots_.rbegin(); it != sc->roots_.rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-      GameObject* g = stack.back();
-      stack.pop_back();
-      if (!g->IsAlive() || !g->activeSelf_) continue;
-      if (g->name() == nameOrPath && g->activeInHierarchy()) return g->self();
-      if (anchored) continue;
-      auto& ch = g->transform_->children_;
-      for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
-    }
-  }
-  return nullptr;
+  GameObject* g = first(true, [&](GameObject* o) { return o->name() == nameOrPath && o->activeInHierarchy(); });
+  return g ? g->self() : nullptr;
 }
 
 void GameObject::DontDestroyOnLoad(const std::shared_ptr<GameObject>& root) {
