@@ -31,6 +31,30 @@ namespace detail {
 [[noreturn]] void ThrowClassError(lua_State* L, int idx, const void* key);
 [[noreturn]] void ThrowDeadError(lua_State* L, int idx, const Box* b);
 inline int NilScore(lua_State* L, int idx) { return lua_isnoneornil(L, idx) ? 2 : 0; }
+
+// The object pointer of a box as T*, or null when it is not a T (engine objects: also by dynamic_cast).
+template <class T>
+T* BoxAs(const Box* b) {
+  T* p = CastBox<T>(b);
+  if constexpr (std::is_base_of_v<eng::Object, T> && std::is_polymorphic_v<T>) {
+    if (!p && b->obj) p = dynamic_cast<T*>(b->obj);
+  }
+  return p;
+}
+
+// The bound T at idx for the pointer forms: null for nil and for a destroyed engine object; a
+// value of another class raises. `box` receives the userdata's box when there is an object.
+template <class T>
+T* GetNullable(lua_State* L, int idx, Box** box = nullptr) {
+  if (lua_isnoneornil(L, idx)) return nullptr;
+  Box* b = ToBox(L, idx);
+  if (!b) ThrowClassError(L, idx, TypeKey<T>());
+  if (BoxIsDead(b)) return nullptr;
+  T* p = BoxAs<T>(b);
+  if (!p) ThrowClassError(L, idx, TypeKey<T>());
+  if (box) *box = b;
+  return p;
+}
 }  // namespace detail
 
 // Bound classes (anything without a specialisation below): userdata boxes. By value, Push copies
@@ -53,10 +77,7 @@ struct Stack {
     Box* b = ToBox(L, idx);
     if (!b) detail::ThrowClassError(L, idx, TypeKey<T>());
     if (BoxIsDead(b)) detail::ThrowDeadError(L, idx, b);
-    T* p = CastBox<T>(b);
-    if constexpr (std::is_base_of_v<eng::Object, T> && std::is_polymorphic_v<T>) {
-      if (!p && b->obj) p = dynamic_cast<T*>(b->obj);
-    }
+    T* p = detail::BoxAs<T>(b);
     if (!p) detail::ThrowClassError(L, idx, TypeKey<T>());
     return *p;
   }
@@ -72,15 +93,6 @@ template <class T>
 inline constexpr bool kIsBoundClass = requires { Stack<T>::kBoundClass; };
 
 namespace detail {
-// The object pointer of a box as T*, or null when it is not a T (engine objects: also by dynamic_cast).
-template <class T>
-T* BoxAs(const Box* b) {
-  T* p = CastBox<T>(b);
-  if constexpr (std::is_base_of_v<eng::Object, T> && std::is_polymorphic_v<T>) {
-    if (!p && b->obj) p = dynamic_cast<T*>(b->obj);
-  }
-  return p;
-}
 
 template <class T>
 void PushPointer(lua_State* L, T* p) {
@@ -103,15 +115,7 @@ template <class T>
 struct Stack<T*, std::enable_if_t<kIsBoundClass<std::remove_const_t<T>>>> {
   using U = std::remove_const_t<T>;
   static void Push(lua_State* L, T* p) { detail::PushPointer(L, p); }
-  static T* Get(lua_State* L, int idx) {
-    if (lua_isnoneornil(L, idx)) return nullptr;
-    Box* b = ToBox(L, idx);
-    if (!b) detail::ThrowClassError(L, idx, TypeKey<U>());
-    if (BoxIsDead(b)) return nullptr;
-    U* p = detail::BoxAs<U>(b);
-    if (!p) detail::ThrowClassError(L, idx, TypeKey<U>());
-    return p;
-  }
+  static T* Get(lua_State* L, int idx) { return detail::GetNullable<U>(L, idx); }
   static int Score(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return 1;
     return Stack<U>::Score(L, idx);
@@ -133,12 +137,9 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<kIsBoundClass<std::remove_cons
     }
   }
   static std::shared_ptr<T> Get(lua_State* L, int idx) {
-    if (lua_isnoneornil(L, idx)) return nullptr;
-    Box* b = ToBox(L, idx);
-    if (!b) detail::ThrowClassError(L, idx, TypeKey<U>());
-    if (BoxIsDead(b)) return nullptr;
-    U* p = detail::BoxAs<U>(b);
-    if (!p) detail::ThrowClassError(L, idx, TypeKey<U>());
+    Box* b = nullptr;
+    U* p = detail::GetNullable<U>(L, idx, &b);
+    if (!p) return nullptr;
     if (b->kind != Box::kShared)
       throw ArgError(idx, "a shared " + Binder::From(L)->ClassName(TypeKey<U>()) +
                               " expected, got one that C++ does not share");
