@@ -8,6 +8,7 @@
 
 #include "app/PemvoSDKConfig.h"
 #include "engine/log.h"
+#include "engine/text.h"
 
 namespace app {
 namespace {
@@ -56,12 +57,6 @@ bool ValidHost(std::string_view host) {
   return true;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::string GameConfig::requstUrl() {
@@ -104,12 +99,12 @@ int GameConfig::ApplyEndpointOverrides(std::string_view text) {
   while (start <= text.size()) {
     size_t end = text.find_first_of(";\n", start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view entry = Trim(text.substr(start, end - start));
+    const std::string_view entry = eng::TrimAsciiSpace(text.substr(start, end - start));
     start = end + 1;
     if (entry.empty() || entry.front() == '#') continue;
     const size_t eq = entry.find('=');
-    const auto env = eq == std::string_view::npos ? std::nullopt : ParseNetType(Trim(entry.substr(0, eq)));
-    if (!env || !SetEndpointHost(*env, Trim(entry.substr(eq + 1)))) {
+    const auto env = eq == std::string_view::npos ? std::nullopt : ParseNetType(eng::TrimAsciiSpace(entry.substr(0, eq)));
+    if (!env || !SetEndpointHost(*env, eng::TrimAsciiSpace(entry.substr(eq + 1)))) {
       eng::Log::Warning("login endpoint override ignored: \"" + std::string(entry) + "\"");
       continue;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include "engine/text.h"
 
 namespace content {
 namespace {
@@ -18,25 +19,9 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool StartsWithNoCase(std::string_view line, std::string_view prefix) {
-  if (line.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
-
 // A non-negative decimal number filling the whole text, or -1.
 int64_t ParseCount(std::string_view s) {
-  s = Trim(s);
+  s = eng::TrimAsciiSpace(s);
   if (s.empty() || s.size() > 18) return -1;
   int64_t v = 0;
   for (char c : s) {
@@ -89,7 +74,7 @@ size_t DownloadTransport::OnHeader(char* data, size_t size, size_t n, void* user
   auto& t = *static_cast<Transfer*>(user);
   const size_t total = size * n;
   std::string_view line(data, total);
-  if (StartsWithNoCase(line, "http/")) {
+  if (eng::StartsWithIgnoreAsciiCase(line, "http/")) {
     // A new response block (an interim 1xx answer may come first): start over.
     t.response = Response{};
     const size_t sp = line.find(' ');
@@ -99,7 +84,7 @@ size_t DownloadTransport::OnHeader(char* data, size_t size, size_t n, void* user
     }
     return total;
   }
-  if (Trim(line).empty()) {
+  if (eng::TrimAsciiSpace(line).empty()) {
     if (t.response.status >= 100 && t.response.status < 200) return total;
     t.headersDone = true;
     t.lastData = Clock::now();
@@ -113,12 +98,12 @@ size_t DownloadTransport::OnHeader(char* data, size_t size, size_t n, void* user
     }
     return total;
   }
-  if (StartsWithNoCase(line, "content-length:")) {
+  if (eng::StartsWithIgnoreAsciiCase(line, "content-length:")) {
     t.response.contentLength = ParseCount(line.substr(15));
-  } else if (StartsWithNoCase(line, "content-range:")) {
-    std::string_view v = Trim(line.substr(14));
-    if (StartsWithNoCase(v, "bytes")) {
-      v = Trim(v.substr(5));
+  } else if (eng::StartsWithIgnoreAsciiCase(line, "content-range:")) {
+    std::string_view v = eng::TrimAsciiSpace(line.substr(14));
+    if (eng::StartsWithIgnoreAsciiCase(v, "bytes")) {
+      v = eng::TrimAsciiSpace(v.substr(5));
       const size_t dash = v.find('-');
       const size_t slash = v.find('/');
       if (dash != std::string_view::npos && slash != std::string_view::npos && dash < slash) {

@@ -10,21 +10,15 @@
 
 #include "app/Utf16.h"
 #include "device/Util.h"
+#include "engine/text.h"
 
 namespace device {
 namespace {
 
-std::string_view TrimWhite(std::string_view s) {
-  auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!s.empty() && white(s.front())) s.remove_prefix(1);
-  while (!s.empty() && white(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Integer text: optional white space, an optional sign, decimal digits.
 template <class I>
 I ParseInteger(std::string_view raw) {
-  const std::string_view s = TrimWhite(raw);
+  const std::string_view s = eng::TrimAsciiSpace(raw);
   size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
@@ -43,7 +37,7 @@ I ParseInteger(std::string_view raw) {
 }
 
 double ParseFloating(std::string_view raw) {
-  const std::string s(TrimWhite(raw));
+  const std::string s(eng::TrimAsciiSpace(raw));
   const bool hex = s.find_first_of("xX") != std::string::npos;
   char* end = nullptr;
   errno = 0;
@@ -83,7 +77,7 @@ I ToInteger(const eng::Value& o) {
 }
 
 std::string NormalisedEncoding(std::string_view name) {
-  std::string n = text::AsciiLower(TrimWhite(name));
+  std::string n = text::AsciiLower(eng::TrimAsciiSpace(name));
   if (n == "utf8") return "utf-8";
   if (n == "unicode" || n == "utf-16le" || n == "utf16") return "utf-16";
   if (n == "bigendianunicode" || n == "unicodefffe") return "utf-16be";

@@ -21,19 +21,6 @@ namespace eng {
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
-
 bool IsToken(std::string_view s) {
   if (s.empty()) return false;
   for (unsigned char c : s) {
@@ -260,15 +247,15 @@ struct WebRequest::Transfer {
   static size_t OnHeader(char* buf, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t len = size * n;
-    std::string_view line = Trim(std::string_view(buf, len));
+    std::string_view line = eng::TrimAsciiSpace(std::string_view(buf, len));
     WebRequest* r = t->request;
     if (line.starts_with("HTTP/")) {  // a new response (after a redirect or a 100 Continue)
       t->statusLine = std::string(line);
       r->responseHeaders_.clear();
       r->contentLength_ = -1;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      std::string name = eng::AsciiLower(Trim(line.substr(0, colon)));
-      std::string value(Trim(line.substr(colon + 1)));
+      std::string name = eng::AsciiLower(eng::TrimAsciiSpace(line.substr(0, colon)));
+      std::string value(eng::TrimAsciiSpace(line.substr(colon + 1)));
       if (name == "content-length") {
         int64_t v = 0;
         bool ok = !value.empty() && value.size() < 19;
@@ -551,7 +538,7 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
     return;
   }
   for (auto& [k, v] : requestHeaders_)
-    if (EqualNoCase(k, name)) {
+    if (eng::EqualsIgnoreAsciiCase(k, name)) {
       v = value;
       return;
     }
@@ -560,7 +547,7 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
 
 std::string WebRequest::GetRequestHeader(const std::string& name) const {
   for (const auto& [k, v] : requestHeaders_)
-    if (EqualNoCase(k, name)) return v;
+    if (eng::EqualsIgnoreAsciiCase(k, name)) return v;
   return {};
 }
 
@@ -685,7 +672,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   for (const auto& [k, v] : requestHeaders_) {
     std::string line = v.empty() ? k + ";" : k + ": " + v;
     t.headers = curl_slist_append(t.headers, line.c_str());
-    if (EqualNoCase(k, "Content-Type")) haveType = true;
+    if (eng::EqualsIgnoreAsciiCase(k, "Content-Type")) haveType = true;
   }
   if (!bodyType.empty() && !haveType) t.headers = curl_slist_append(t.headers, ("Content-Type: " + bodyType).c_str());
   if (GetRequestHeader("Expect").empty())
