@@ -9,7 +9,7 @@
 #include "app/GameConfig.h"
 #include "app/PemvoSDKConfig.h"
 #include "engine/application.h"
-#include "tests/app/log_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST_F(ConfigTest, OsxEditorDataFolderWithoutSlash) {
 
 TEST_F(ConfigTest, UnsupportedPlatformLogsAndRetries) {
   UsePlatform(RuntimePlatform::LinuxPlayer);
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
   EXPECT_EQ(AppConfig::StreamingAssetsTargetPath(), "");
   EXPECT_EQ(log.Count("Unspport System!"), 2);
   EXPECT_EQ(AppConfig::WebUrl(), "");
@@ -170,7 +170,7 @@ TEST_F(ConfigTest, EncryptionSettingsHaveDefaultsAndCheckLengths) {
 }
 
 TEST_F(ConfigTest, EncryptionSettingsFromTheEnvironmentAreNeverLogged) {
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
   setenv("AMORVALE_ENCRYPT_HEAD", "H1!", 1);
   setenv("AMORVALE_ENCRYPT_KEY", "secret-too-short", 1);  // 16: accepted
   AppConfig::ApplyEnvironmentOverrides();
@@ -235,14 +235,14 @@ TEST_F(ConfigTest, EndpointHostsAreSettings) {
 }
 
 TEST_F(ConfigTest, EndpointOverridesFromTextFileAndEnvironment) {
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
   EXPECT_EQ(GameConfig::ApplyEndpointOverrides(
                 "# local dev server\n net_Test_In = http://127.0.0.1:8084 ;1=https://[::1]:8443\n"
                 "net_Official_PemvoSDK=http://127.0.0.1:1\nnope=http://x\nnet_Test_ZX\n\n"),
             2);
   EXPECT_EQ(GameConfig::EndpointHost(NetType::net_Test_In), "http://127.0.0.1:8084");
   EXPECT_EQ(GameConfig::EndpointHost(NetType::net_Test_Out), "https://[::1]:8443");
-  EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.entries().size(), 3u);
 
   const auto file = std::filesystem::temp_directory_path() / ("endpoints_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(file) << "net_Test_Anonymous=http://127.0.0.2:9000\n";

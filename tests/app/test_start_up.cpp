@@ -18,9 +18,9 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/scene_document.h"
-#include "tests/app/log_capture.h"
 #include "net/NetComponent.h"
 #include "net/NetWorkManager.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -51,11 +51,11 @@ class StartUp : public ::testing::Test {
   void Frame() { engine->Step(1.0 / 60); }
 
   std::unique_ptr<eng::Engine> engine = std::make_unique<eng::Engine>();
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
 };
 
 // Lines of the start-up sequence, in the order they were written.
-std::vector<std::string> StartUpLines(const apptest::LogCapture& log) {
+std::vector<std::string> StartUpLines(const testsupport::LogCapture& log) {
   std::vector<std::string> out;
   for (auto& t : log.texts())
     if (t.starts_with("PemvoSDK") || t == "1.初始化 PemvoSDK" || t == "facebook Init") out.push_back(t);
@@ -163,7 +163,7 @@ TEST_F(StartUp, DestructionRemovesTheRegistrations) {
   EXPECT_EQ(GameEvent::Base().Owners(GameEventType::SDKInit_ConfigSucc), std::vector<std::string>{"Other"});
   log.Clear();
   GameEvent::SendEvent(GameEventType::SDKInit_ConfigSucc, {});
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.entries().empty());
 }
 
 class Hub : public StartUp {};

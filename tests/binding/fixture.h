@@ -1,47 +1,13 @@
-// Shared helpers for the binder tests: a binder per test, running Lua and capturing the log.
+// Shared helpers for the binder tests: a binder per test, running Lua.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "engine/log.h"
 #include "script/binding/binder.h"
 
 namespace bindtest {
-
-// Collects error-level log lines while alive.
-class LogCapture {
- public:
-  LogCapture() {
-    id_ = eng::Log::Subscribe([this](eng::LogLevel level, const std::string& m, const std::string&) {
-      std::lock_guard lock(mutex_);
-      if (level == eng::LogLevel::Error) errors_.push_back(m);
-      else if (level == eng::LogLevel::Warning) warnings_.push_back(m);
-      else infos_.push_back(m);
-    });
-  }
-  ~LogCapture() { eng::Log::Unsubscribe(id_); }
-  std::vector<std::string> errors() {
-    std::lock_guard lock(mutex_);
-    return errors_;
-  }
-  std::vector<std::string> warnings() {
-    std::lock_guard lock(mutex_);
-    return warnings_;
-  }
-  std::vector<std::string> infos() {
-    std::lock_guard lock(mutex_);
-    return infos_;
-  }
-
- private:
-  int id_;
-  std::mutex mutex_;
-  std::vector<std::string> errors_, warnings_, infos_;
-};
 
 class BinderTest : public ::testing::Test {
  protected:

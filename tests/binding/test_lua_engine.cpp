@@ -6,11 +6,12 @@
 #include "engine/time.h"
 #include "script/binding/lua_engine.h"
 #include "tests/binding/fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 using bindtest::BinderTest;
-using bindtest::LogCapture;
+using testsupport::LogCapture;
 
 // A component with a bound class, that counts what it receives.
 struct Counter : eng::Behaviour {

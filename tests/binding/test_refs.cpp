@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "tests/binding/fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 using bindtest::BinderTest;
-using bindtest::LogCapture;
+using testsupport::LogCapture;
 
 // A C++ owner of script callbacks, like a manager storing handlers.
 struct Owner {

@@ -1,47 +1,17 @@
-// A fresh folder under /tmp for one test, removed afterwards; small file helpers.
+// The content tests' folder and file helpers (the shared ones), and deterministic test bytes.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace testing_content {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/content_test_XXXXXX";
-    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string() + "/"; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // Deterministic pseudo-random bytes.
 inline std::string Pattern(size_t n, uint32_t seed) {

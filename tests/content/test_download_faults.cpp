@@ -5,7 +5,7 @@
 
 #include "canned_server.h"
 #include "download_fixture.h"
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tools/devserver/http_server.h"
 
 using namespace testing_content;
@@ -70,7 +70,7 @@ TEST_F(Faults, RecoverAfterEachFault) {
     SCOPED_TRACE(c.what);
     const auto& file = modules[module][0];
     server_.SetFault("/Android/" + file.name, FaultOf(c.fault));
-    LogCapture log;
+    testsupport::LogCapture log;
     events_.clear();
     m.AddDownLoadModule(module);
     ASSERT_TRUE(WaitFor([&] { return CountOf(7006) >= 1; }));
@@ -108,7 +108,7 @@ TEST_F(Faults, WrongBodyOfTheRightSizeIsRefused) {
   std::string wrong = bytes;
   wrong[25000] ^= 0x20;
   WriteFile(served() / "Android/w.brelpak", wrong);
-  LogCapture log;
+  testsupport::LogCapture log;
   auto& m = Start();
   m.AddDownLoadModule(1);
   ASSERT_TRUE(WaitFor([&] { return CountOf(7006) >= 1; }));
@@ -126,13 +126,13 @@ TEST_F(Faults, RangeIgnoredRestartsFromTheFirstByte) {
   WriteFile(saveDir() / "r.brelpak.download", bytes.substr(0, 70000));
   WriteFile(saveDir() / "r.brelpak.download.md5", content::Md5Hasher::Of(bytes));
   server_.SetFault("/Android/r.brelpak", FaultOf([](devserver::Fault& f) { f.ignoreRange = true; }));
-  LogCapture log;
+  testsupport::LogCapture log;
   auto& m = Start();
   m.AddDownLoadModule(1);
   ASSERT_TRUE(WaitFor([&] { return Over(); }));
   ExpectServedCopies({{"r.brelpak", bytes}});
   EXPECT_EQ(CountOf(7006), 0);
-  EXPECT_TRUE(log.Has("answered with the whole file"));
+  EXPECT_TRUE(log.Contains("answered with the whole file"));
   auto item = std::find_if(events_.rbegin(), events_.rend(), [](auto& e) { return e.eventType == 7001; });
   ASSERT_NE(item, events_.rend());
   EXPECT_EQ(item->args[2].AsInt(), 120000) << "the module's byte count is not counted twice";
@@ -161,7 +161,7 @@ TEST_F(OddPeers, PartialAnswerFromTheWrongOffset) {
     send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 50000-99999/100000\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   });
-  LogCapture log;
+  testsupport::LogCapture log;
   auto& m = StartManager(peer.url());
   m.AddDownLoadModule(1);
   ASSERT_TRUE(WaitFor([&] { return Over(); }));
@@ -171,7 +171,7 @@ TEST_F(OddPeers, PartialAnswerFromTheWrongOffset) {
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(RangeStartOf(reqs[0]), 60000);
   EXPECT_EQ(RangeStartOf(reqs[1]), -1);
-  EXPECT_TRUE(log.Has("answered from byte 50000 instead of 60000"));
+  EXPECT_TRUE(log.Contains("answered from byte 50000 instead of 60000"));
 }
 
 TEST_F(OddPeers, RangeNotSatisfiableStartsOver) {
@@ -217,12 +217,12 @@ TEST_F(OddPeers, BodyThatStopsHitsTheReadTimeout) {
     send(Whole(bytes_));
   });
   self = &peer;
-  LogCapture log;
+  testsupport::LogCapture log;
   auto& m = StartManager(peer.url());
   m.SetTimeouts(kShort);
   m.AddDownLoadModule(1);
   ASSERT_TRUE(WaitFor([&] { return CountOf(7006) == 1; }));
-  EXPECT_TRUE(log.Has("no data for 400 ms"));
+  EXPECT_TRUE(log.Contains("no data for 400 ms"));
   m.Abort();  // the peer's first answer is still hanging; nothing more is needed from it
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "download_fixture.h"
-#include "log_capture.h"
 #include "nginx_fixture.h"
+#include "tests/support/log_capture.h"
 
 using namespace testing_content;
 
@@ -30,7 +30,7 @@ TEST_F(Downloader, FetchesAModuleOverOneConnection) {
                                    {"c_ui.brelpak", Pattern(1, 3)},
                                    {"d_ui.brelpak", Pattern(70000, 4)}};
   Publish({{1, files}});
-  LogCapture log;
+  testsupport::LogCapture log;
   auto& m = StartManager(nginx_->url());
   m.AddDownLoadModule(1);
   EXPECT_TRUE(m.IsDownLoading(1));
@@ -59,7 +59,7 @@ TEST_F(Downloader, FetchesAModuleOverOneConnection) {
   EXPECT_EQ(log.Count("Res Load Begin 1\t Size: " + std::to_string(total) + "\t index: 0"), 1);
   EXPECT_EQ(log.Count("开始下载"), 4);
   EXPECT_EQ(log.Count("________________________________________________________  break DownLoad"), 1);
-  EXPECT_TRUE(log.Has("SaveDownLoad Path " + (saveDir() / "a_ui.brelpak").string()));
+  EXPECT_TRUE(log.Contains("SaveDownLoad Path " + (saveDir() / "a_ui.brelpak").string()));
 }
 
 TEST_F(Downloader, ModuleWithNothingToFetchIsNotQueued) {
@@ -100,7 +100,7 @@ TEST_F(Downloader, ResumesAPartialFileWithARangeRequest) {
   // What a killed process leaves: the first part and the version it belongs to.
   WriteFile(saveDir() / "big.brelpak.download", bytes.substr(0, 123456));
   WriteFile(saveDir() / "big.brelpak.download.md5", content::Md5Hasher::Of(bytes));
-  LogCapture log;
+  testsupport::LogCapture log;
   auto& m = StartManager(nginx_->url());
   m.AddDownLoadModule(1);
   ASSERT_TRUE(WaitFor([&] { return Over(); }));
@@ -126,7 +126,7 @@ TEST_F(Downloader, PartialFilesThatCannotBeTrustedStartOver) {
   damaged[100] ^= 1;
   WriteFile(saveDir() / "c.brelpak.download", damaged);
   WriteFile(saveDir() / "c.brelpak.download.md5", content::Md5Hasher::Of(c));
-  LogCapture log;
+  testsupport::LogCapture log;
   auto& m = StartManager(nginx_->url());
   m.AddDownLoadModule(1);
   ASSERT_TRUE(WaitFor([&] { return Over(); }));
@@ -146,7 +146,7 @@ TEST_F(Downloader, CopiesAlreadyInPlaceAreCheckedNotFetched) {
   WriteFile(saveDir() / "whole.brelpak", whole);
   WriteFile(saveDir() / "prefix.brelpak", prefix.substr(0, 3000));
   std::filesystem::remove_all(served() / "Android" / "whole.brelpak");  // it must not be asked for
-  LogCapture log;
+  testsupport::LogCapture log;
   manager_ = std::make_unique<content::ResDownLoadManager>();
   manager_->waitSleepTime = 20;
   app::GameConfig::webAddress = nginx_->url();
@@ -164,7 +164,7 @@ TEST_F(Downloader, RetriesThenPausesThenResumes) {
   const std::string bytes = Pattern(10000, 13);
   Publish({{1, {{"late.brelpak", bytes}}}});
   std::filesystem::remove(served() / "Android" / "late.brelpak");  // 404 for now
-  LogCapture log;
+  testsupport::LogCapture log;
   auto& m = StartManager(nginx_->url());
   m.AddDownLoadModule(1);
   ASSERT_TRUE(WaitFor([&] { return CountOf(7008) == 1; }));
@@ -228,14 +228,14 @@ TEST_F(Downloader, RefusesUnsafeNamesWithoutTouchingAnything) {
   auto list = content::LoadConfigFiles::CheckUpdateList(1);
   ASSERT_TRUE(list);
   (*list)[0]->fileName = "../escape.brelpak";
-  LogCapture log;
+  testsupport::LogCapture log;
   manager_ = std::make_unique<content::ResDownLoadManager>();
   manager_->waitSleepTime = 5;
   app::GameConfig::webAddress = nginx_->url();
   manager_->Init();
   manager_->AddDownLoadModule(1);
   ASSERT_TRUE(WaitFor([&] { return CountOf(7008) == 1; }));
-  EXPECT_TRUE(log.Has("contains a folder separator"));
+  EXPECT_TRUE(log.Contains("contains a folder separator"));
   EXPECT_FALSE(std::filesystem::exists(data_.path() / "amorvale" / "escape.brelpak"));
 }
 

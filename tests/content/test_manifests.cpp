@@ -8,7 +8,7 @@
 #include "content_env.h"
 #include "content/GameList.h"
 #include "content/LoadConfigFiles.h"
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 #include "temp_dir.h"
 
 using content::LoadConfigFiles;
@@ -98,7 +98,7 @@ TEST_F(Manifests, DiffKeepsTheRulesOfOneLookupPerLine) {
                  "/Android/twice.brelpak|new|7\n"
                  "/Android/fresh/a.brelpak|aa|8\n"
                  "relative|x|1\n");
-  LogCapture log;
+  testsupport::LogCapture log;
   ASSERT_TRUE(LoadConfigFiles::Init());
   // The link counts as a file; the folder does not (and stays); an integer reads as no MD5; the
   // second "twice" line finds its copy already deleted by the first.
@@ -114,7 +114,7 @@ TEST_F(Manifests, DiffKeepsTheRulesOfOneLookupPerLine) {
   EXPECT_EQ(LoadConfigFiles::GetFileItem("twice.brelpak")->fileSize, 7);  // the later line wins
   // The messages in manifest order.
   std::vector<std::string> messages;
-  for (auto& l : log.lines())
+  for (auto& l : log.entries())
     if (l.text.rfind("files.txt:", 0) == 0) messages.push_back(l.text.find("refused") != std::string::npos ? "refused" : l.text);
   EXPECT_EQ(messages, (std::vector<std::string>{"refused", "files.txt: the file twice.brelpak is listed twice", "refused"}));
 }
@@ -128,7 +128,7 @@ TEST_F(Manifests, UnsafePathsAreRefusedAndNothingOutsideIsTouched) {
                  "/Android/a\\b.brelpak|x|1\n"
                  "/Android//double.brelpak|x|1\n"
                  "/Android/ok.brelpak|x|1\n");
-  LogCapture log;
+  testsupport::LogCapture log;
   ASSERT_TRUE(LoadConfigFiles::Init());
   EXPECT_EQ(Names(LoadConfigFiles::updateFilesTxt()), (std::vector<std::string>{"ok.brelpak"}));
   EXPECT_EQ(log.CountContaining("files.txt: line refused", eng::LogLevel::Error), 5);
@@ -192,10 +192,10 @@ TEST_F(Manifests, BadGameListsFailInit) {
   };
   for (const char* text : cases) {
     env::SetString("gamelist.json", text);
-    LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_FALSE(LoadConfigFiles::Init()) << text;
     EXPECT_NE(LoadConfigFiles::LastError().find("gamelist.json is refused"), std::string::npos) << text;
-    EXPECT_TRUE(log.Has("gamelist.json is refused")) << text;
+    EXPECT_TRUE(log.Contains("gamelist.json is refused")) << text;
   }
 }
 
@@ -204,7 +204,7 @@ TEST_F(Manifests, ModuleListNamesMustBeBare) {
   env::SetString("x.brelpak", "1");
   WriteFile(Local("x.brelpak"), "1");
   env::SetString("gamelist.json", R"({"gameitem":[{"id":1,"file":[{"name":"../x.brelpak","lua":0},{"name":"/etc/passwd"},{"name":"x.brelpak"}]}]})");
-  LogCapture log;
+  testsupport::LogCapture log;
   ASSERT_TRUE(LoadConfigFiles::Init());
   auto item = LoadConfigFiles::GetMoudleFileList(1);
   ASSERT_EQ(item->file.size(), 1u);

@@ -28,7 +28,7 @@ std::string Digest(content::Md5Pipeline& p, const std::string& bytes, const std:
 
 TEST(Md5Pipeline, SameDigestOnEveryRoad) {
   TempDir dir;
-  const std::string path = dir.str() + "part";
+  const std::string path = dir.str() + "/part";
   struct Case {
     size_t size;
     bool withFile;  // without one a full set of slots makes Feed wait instead
@@ -42,7 +42,7 @@ TEST(Md5Pipeline, SameDigestOnEveryRoad) {
 
 TEST(Md5Pipeline, ResetInTheMiddleDropsThePendingBytes) {
   TempDir dir;
-  const std::string path = dir.str() + "part";
+  const std::string path = dir.str() + "/part";
   content::Md5Pipeline p;
   const std::string first = Pattern(6 << 20, 1), second = Pattern(3 << 20, 2);
   p.Reset(static_cast<int64_t>(first.size()), path);
@@ -57,7 +57,7 @@ TEST(Md5Pipeline, ResetInTheMiddleDropsThePendingBytes) {
 
 TEST(Md5Pipeline, PrefixOfAResumedFile) {
   TempDir dir;
-  const std::string path = dir.str() + "part";
+  const std::string path = dir.str() + "/part";
   const std::string bytes = Pattern(3 << 20, 3);
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -72,7 +72,7 @@ TEST(Md5Pipeline, PrefixOfAResumedFile) {
   }
   p.Feed(reinterpret_cast<const uint8_t*>(bytes.data() + (2 << 20)), 1 << 20);
   EXPECT_EQ(p.FinalHex(), content::Md5Hasher::Of(bytes));
-  EXPECT_FALSE(p.FeedFilePrefix(dir.str() + "missing", 10));
+  EXPECT_FALSE(p.FeedFilePrefix(dir.str() + "/missing", 10));
 }
 
 }  // namespace

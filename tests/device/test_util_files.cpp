@@ -10,8 +10,8 @@
 #include "device/GameHelpUtil.h"
 #include "device/Util.h"
 #include "engine/application.h"
-#include "tests/app/log_capture.h"
-#include "temp_dir.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -20,16 +20,16 @@ using device::GameHelpUtil;
 using device::Util;
 
 TEST(UtilFiles, SafeReadGivesNoneQuietlyForMissingThings) {
-  devtest::TempDir dir;
-  apptest::LogCapture log;
+  testsupport::TempDir dir;
+  testsupport::LogCapture log;
   EXPECT_EQ(Util::GetFileBytes(""), std::nullopt);
   EXPECT_EQ(Util::GetFileBytes((dir.path() / "missing.bin").string()), std::nullopt);
   EXPECT_EQ(Util::GetFileBytes(dir.path().string()), std::nullopt);  // a folder
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.entries().empty());
 }
 
 TEST(UtilFiles, SafeReadOfAReadOnlyFileClearsTheFlag) {
-  devtest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string path = dir.Write("ro.bin", std::string("\x00\x01\xFFpayload", 10));
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
   auto bytes = Util::GetFileBytes(path);
@@ -41,16 +41,16 @@ TEST(UtilFiles, SafeReadOfAReadOnlyFileClearsTheFlag) {
 
 TEST(UtilFiles, SafeReadFailureIsLoggedAndGivesNone) {
   // A regular file whose read fails: offset 0 of this process's memory is never mapped.
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
   EXPECT_EQ(Util::GetFileBytes("/proc/self/mem"), std::nullopt);
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].level, eng::LogLevel::Error);
-  EXPECT_TRUE(log.lines()[0].text.starts_with("SafeReadAllBytes failed! path = /proc/self/mem with err = "))
-      << log.lines()[0].text;
+  ASSERT_EQ(log.entries().size(), 1u);
+  EXPECT_EQ(log.entries()[0].level, eng::LogLevel::Error);
+  EXPECT_TRUE(log.entries()[0].text.starts_with("SafeReadAllBytes failed! path = /proc/self/mem with err = "))
+      << log.entries()[0].text;
 }
 
 TEST(UtilFiles, FileTextHonoursTheByteOrderMark) {
-  devtest::TempDir dir;
+  testsupport::TempDir dir;
   EXPECT_EQ(Util::GetFileText(dir.Write("a.txt", "\xEF\xBB\xBFhé")), "hé");
   EXPECT_EQ(Util::GetFileText(dir.Write("b.txt", std::string("\xFF\xFEh\0i\0", 6))), "hi");
   EXPECT_THROW(Util::GetFileText((dir.path() / "none.txt").string()), std::runtime_error);
@@ -62,7 +62,7 @@ TEST(UtilFiles, Md5Digests) {
   EXPECT_EQ(Util::md5("中文ü"), "931752b02e344e55e95bc8c9de86cdee");  // over the UTF-8 bytes
   EXPECT_EQ(GameHelpUtil::GetMD5HashFromString("abc"), "900150983cd24fb0d6963f7d28e17f72");
 
-  devtest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string path = dir.Write("fox.txt", "The quick brown fox jumps over the lazy dog");
   EXPECT_EQ(Util::md5file(path), "9e107d9d372bb6826bd81d3542a419d6");
   EXPECT_EQ(GameHelpUtil::GetMD5HashFromFile(path), "9e107d9d372bb6826bd81d3542a419d6");
@@ -79,15 +79,15 @@ TEST(UtilFiles, Md5OfAMissingFile) {
   } catch (const std::runtime_error& e) {
     EXPECT_TRUE(std::string(e.what()).starts_with("md5file() fail, error:")) << e.what();
   }
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
   EXPECT_EQ(GameHelpUtil::GetMD5HashFromFile(missing), "");
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].level, eng::LogLevel::Info);
-  EXPECT_TRUE(log.lines()[0].text.starts_with("GetMD5HashFromFile() fail,error:"));
+  ASSERT_EQ(log.entries().size(), 1u);
+  EXPECT_EQ(log.entries()[0].level, eng::LogLevel::Info);
+  EXPECT_TRUE(log.entries()[0].text.starts_with("GetMD5HashFromFile() fail,error:"));
 }
 
 TEST(UtilFiles, LuaNamesInFolder) {
-  devtest::TempDir dir;
+  testsupport::TempDir dir;
   dir.Write("b.lua", "");
   dir.Write("a.lua", "");
   dir.Write("notes.txt", "");
@@ -96,12 +96,12 @@ TEST(UtilFiles, LuaNamesInFolder) {
   EXPECT_EQ(Util::GetFileNamesInFolder(dir.path().string(), ","), "a,b,c,d.e");
   EXPECT_EQ(Util::GetFileNamesInFolder(dir.path().string(), "|;"), "a|;b|;c|;d.e|");  // one character goes
   EXPECT_EQ(Util::GetFileNamesInFolder((dir.path() / "sub" / "deeper").string(), "、"), "d.e");
-  devtest::TempDir empty;
+  testsupport::TempDir empty;
   EXPECT_EQ(Util::GetFileNamesInFolder(empty.path().string(), ","), "");
 }
 
 TEST(GameHelpFiles, AllExtFile) {
-  devtest::TempDir dir;
+  testsupport::TempDir dir;
   dir.Write("Img/Logo.PNG", "");
   dir.Write("img2/x.png", "");
   dir.Write("readme.TXT", "");
@@ -114,11 +114,11 @@ TEST(GameHelpFiles, AllExtFile) {
 }
 
 TEST(GameHelpFiles, AllExtFileLogsListingFailures) {
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
   EXPECT_TRUE(GameHelpUtil::GetAllExtFile("/nonexistent/folder", {"png"}).empty());
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].level, eng::LogLevel::Info);
-  EXPECT_TRUE(log.lines()[0].text.starts_with("GetAllExtFile Exception:"));
+  ASSERT_EQ(log.entries().size(), 1u);
+  EXPECT_EQ(log.entries()[0].level, eng::LogLevel::Info);
+  EXPECT_TRUE(log.entries()[0].text.starts_with("GetAllExtFile Exception:"));
 }
 
 class PlatformFiles : public ::testing::Test {
@@ -138,7 +138,7 @@ TEST_F(PlatformFiles, ContentFolderPerPlatform) {
 }
 
 TEST_F(PlatformFiles, CheckRuntimeFileInTheEditor) {
-  devtest::TempDir dir;
+  testsupport::TempDir dir;
   const fs::path data = dir.path() / "Assets";
   fs::create_directories(data);
   eng::Application::SetDataPath(data.string());
@@ -170,15 +170,15 @@ TEST_F(PlatformFiles, Reachability) {
 }
 
 TEST_F(PlatformFiles, ThrowLuaExceptionOnlyLogs) {
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
   eng::Application::SetPlatform(eng::RuntimePlatform::Android);
   Util::ThrowLuaException("on the phone", eng::Value("ignored"), 3);
   eng::Application::SetPlatform(eng::RuntimePlatform::WindowsEditor);
   Util::ThrowLuaException("on the desk");
-  ASSERT_EQ(log.lines().size(), 2u);
-  EXPECT_EQ(log.lines()[0].level, eng::LogLevel::Warning);
-  EXPECT_EQ(log.lines()[1].level, eng::LogLevel::Error);
-  EXPECT_EQ(log.lines()[1].text, "on the desk");
+  ASSERT_EQ(log.entries().size(), 2u);
+  EXPECT_EQ(log.entries()[0].level, eng::LogLevel::Warning);
+  EXPECT_EQ(log.entries()[1].level, eng::LogLevel::Error);
+  EXPECT_EQ(log.entries()[1].text, "on the desk");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "engine/media/sprite.h"
 #include "engine/media/texture2d.h"
 #include "engine/scene_document.h"
-#include "tests/app/log_capture.h"
-#include "temp_dir.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -122,12 +122,12 @@ TEST_F(SceneHelpers, InstantiateCopiesTemplatesAndObjects) {
 }
 
 TEST_F(SceneHelpers, InstantiateReportsFailuresAsNone) {
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
   eng::Application::SetPlatform(eng::RuntimePlatform::WindowsEditor);
   EXPECT_EQ(Util::InstantiateObject(a), nullptr);  // Marker is not a registered component type
   EXPECT_EQ(Util::InstantiateObject(eng::Texture2D::Create(1, 1)), nullptr);
-  EXPECT_EQ(log.lines().back().text, "cannot instantiate a Texture2D");
-  EXPECT_EQ(log.lines().back().level, eng::LogLevel::Error);
+  EXPECT_EQ(log.entries().back().text, "cannot instantiate a Texture2D");
+  EXPECT_EQ(log.entries().back().level, eng::LogLevel::Error);
   EXPECT_EQ(Util::InstantiateObject(nullptr), nullptr);
   eng::Application::ResetForTests();
   Util::SetInstantiateHook([](const std::shared_ptr<eng::Object>& o) -> std::shared_ptr<eng::Object> {
@@ -150,7 +150,7 @@ TEST_F(SceneHelpers, FindMaterialByNamePart) {
 }
 
 TEST(UtilMedia, AudioFromRawPcm) {
-  devtest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string path = dir.Write("tone.pcm", std::string("\xFF\x7F\x00\x80\x00\x00\x01", 7));
   auto clip = Util::GetAudioByPath(path);
   ASSERT_NE(clip, nullptr);
@@ -165,7 +165,7 @@ TEST(UtilMedia, AudioFromRawPcm) {
 }
 
 TEST(UtilMedia, TextureAndSpriteFromAnImageFile) {
-  devtest::TempDir dir;
+  testsupport::TempDir dir;
   auto src = eng::Texture2D::Create(3, 2);
   src->SetPixel32(0, 0, {255, 0, 0, 255});
   const eng::Bytes png = src->EncodeToPNG();
@@ -223,12 +223,12 @@ TEST(UtilScript, TryFunctionCatchHandsTheErrorToErrFun) {
 }
 
 TEST(GameHelpForwarding, HooksOrALoggedError) {
-  apptest::LogCapture log;
+  testsupport::LogCapture log;
   EXPECT_TRUE(GameHelpUtil::LoadPBFile("proto/a.pb").empty());
   GameHelpUtil::LoadSomeModule(3);
   GameHelpUtil::BackToLobby();
-  EXPECT_EQ(log.lines().size(), 3u);
-  for (auto& l : log.lines()) EXPECT_EQ(l.level, eng::LogLevel::Error);
+  EXPECT_EQ(log.entries().size(), 3u);
+  for (auto& l : log.entries()) EXPECT_EQ(l.level, eng::LogLevel::Error);
 
   std::vector<std::string> seen;
   GameHelpUtil::SetLoadPBFileHook([&](const std::string& p) {

@@ -8,6 +8,8 @@
 #include <map>
 
 #include "tests/engine_web/web_test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ class DevServer : public ::testing::Test {
     ASSERT_TRUE(server.Start({.contentDir = (dir.path() / "c").string(), .loginUrlFile = (dir.path() / "login.json").string()}));
   }
   std::string Url(const std::string& p) const { return server.baseUrl() + p; }
-  webtest::TempDir dir;
+  testsupport::TempDir dir;
   HttpServer server;
 };
 
@@ -327,9 +329,9 @@ TEST(DevServerBinds, OnlyTheLoopbackAddressAndFixedPorts) {
   HttpServer a;
   ASSERT_TRUE(a.Start({}));
   HttpServer b;
-  webtest::LogCapture log;
+  testsupport::LogCapture log;
   EXPECT_FALSE(b.Start({.port = a.port()}));  // taken
-  EXPECT_TRUE(log.AnyContains("cannot bind 127.0.0.1:"));
+  EXPECT_TRUE(log.Contains("cannot bind 127.0.0.1:"));
   EXPECT_FALSE(a.Start({}));  // runs already
   a.Stop();
   a.Stop();
@@ -406,7 +408,7 @@ class Child {
 };
 
 TEST(DevServerBinary, RunsAsAChildProcess) {
-  webtest::TempDir dir;
+  testsupport::TempDir dir;
   dir.Write("c/a.txt", std::string("child"));
   dir.Write("login.json", std::string(R"({"msg":"success"})"));
   std::vector<std::string> args = {"--port", "0", "--content", (dir.path() / "c").string(), "--login-url",

@@ -1,15 +1,11 @@
-// Test helpers for the engine: a journal of lifecycle calls, a probe behaviour that writes to it,
-// and a capture of the device log.
+// Test helpers for the engine: a journal of lifecycle calls and a probe behaviour that writes to it.
 #pragma once
 
-#include <algorithm>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/log.h"
 
 namespace engtest {
 
@@ -59,36 +55,6 @@ class Probe : public eng::Behaviour {
   }
   Journal& journal_;
   std::string label_;
-};
-
-class LogCapture {
- public:
-  LogCapture() {
-    id_ = eng::Log::Subscribe([this](eng::LogLevel level, const std::string& m, const std::string&) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(std::string(eng::LogLevelName(level)) + " " + m);
-    });
-  }
-  ~LogCapture() { eng::Log::Unsubscribe(id_); }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  bool Contains(const std::string& needle) const {
-    std::lock_guard lock(mutex_);
-    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; });
-  }
-  std::string Joined() const {
-    std::lock_guard lock(mutex_);
-    std::string out;
-    for (auto& l : lines_) out += l + "\n";
-    return out;
-  }
-
- private:
-  int id_ = 0;
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
 };
 
 }  // namespace engtest

@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "tests/engine_core/engine_probe.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_P(EngineLifecycleOrder, MatchesTheTable) {
   const Scenario& s = GetParam();
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
   s.setup(j);
   EXPECT_EQ(j.Take(), s.afterSetup) << "set-up";
   for (size_t f = 0; f < s.frames.size(); ++f) {
@@ -188,11 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineLifecycleOrder, ::testing::ValuesIn(Scenar
 TEST(EngineLifecycle, ThrowingCallbackIsLoggedWithTheObjectName) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
   auto a = AddProbe(eng::GameObject::Create("Bomb"), j, "A");
   a->onUpdate = [](Probe&) { throw std::runtime_error("boom"); };
   engine.Step(kFrame);
-  EXPECT_TRUE(log.Contains("Probe.Update failed on 'Bomb': boom")) << log.Joined();
+  EXPECT_TRUE(log.LineContains("Probe.Update failed on 'Bomb': boom")) << log.Joined();
 }
 
 TEST(EngineLifecycle, DeferredDestroyReadsAsNullAfterTheFrame) {

@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "tests/engine_core/engine_probe.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_F(EngineRoutines, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {
 }
 
 TEST_F(EngineRoutines, NestedFailureReachesTheOuterRoutine) {
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
   owner->StartCoroutine([](Journal& jj) -> eng::Routine {
     try {
       co_await Inner(jj, true);
@@ -157,13 +158,13 @@ TEST_F(EngineRoutines, NestedFailureReachesTheOuterRoutine) {
 }
 
 TEST_F(EngineRoutines, UncaughtFailureIsLoggedAndEndsTheRoutine) {
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
   owner->StartCoroutine([]() -> eng::Routine {
     co_await eng::NextFrame{};
     throw std::runtime_error("routine boom");
   }());
   engine.Step(0.01);
-  EXPECT_TRUE(log.Contains("Routine failed: routine boom")) << log.Joined();
+  EXPECT_TRUE(log.LineContains("Routine failed: routine boom")) << log.Joined();
   EXPECT_EQ(engine.liveRoutineCount(), 0u);
 }
 
@@ -248,12 +249,12 @@ TEST_F(EngineRoutines, DestroyingTheOwnerStopsThem) {
 }
 
 TEST_F(EngineRoutines, CannotStartOnAnInactiveObject) {
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
   go->SetActive(false);
   int ticks = 0;
   auto h = owner->StartCoroutine(Forever(ticks));
   EXPECT_FALSE(h);
-  EXPECT_TRUE(log.Contains("Coroutine couldn't be started because the game object 'Owner' is inactive!"));
+  EXPECT_TRUE(log.LineContains("Coroutine couldn't be started because the game object 'Owner' is inactive!"));
 }
 
 // A routine started in Update that waits for the next frame must resume in the next frame, not

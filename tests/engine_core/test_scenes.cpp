@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "tests/engine_core/engine_probe.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(EngineFind, UnanchoredPathMayStartBelowARoot) {
 TEST(EngineMessages, SendMessageReachesTheObjectsComponentsOnly) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
   auto root = eng::GameObject::Create("Root");
   root->AddComponent<Probe>(j, "R1");
   root->AddComponent<Probe>(j, "R2")->SetEnabled(false);  // disabled components still get messages
@@ -87,7 +88,7 @@ TEST(EngineMessages, SendMessageReachesTheObjectsComponentsOnly) {
   EXPECT_EQ(j.Take(), (Lines{"R1.Ping(\"x\")", "R2.Ping(\"x\")", "K.Ping(\"x\")"}));
 
   EXPECT_FALSE(root->SendMessage("Nobody", {}, true));
-  EXPECT_TRUE(log.Contains("SendMessage Nobody has no receiver on 'Root'")) << log.Joined();
+  EXPECT_TRUE(log.LineContains("SendMessage Nobody has no receiver on 'Root'")) << log.Joined();
 
   root->SetActive(false);
   j.Take();
@@ -162,12 +163,12 @@ TEST(EngineSceneLoad, LoadDuringAFrameHappensAtTheNextFrameStart) {
 TEST(EngineSceneLoad, FailedLoadKeepsTheCurrentScene) {
   Journal j;  // outlives the engine, whose teardown still journals
   eng::Engine engine;
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
   InstallCodeLoader(engine, j);
   engine.scenes().LoadScene("First");
   j.Take();
   engine.scenes().LoadScene("Missing");
-  EXPECT_TRUE(log.Contains("Scene 'Missing' couldn't be loaded: no such scene")) << log.Joined();
+  EXPECT_TRUE(log.LineContains("Scene 'Missing' couldn't be loaded: no such scene")) << log.Joined();
   EXPECT_EQ(engine.scenes().activeScene().name(), "First");
   EXPECT_NE(eng::GameObject::Find("FirstRoot"), nullptr);
   EXPECT_TRUE(j.Take().empty());

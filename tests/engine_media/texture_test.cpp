@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
 #include "engine/media/sprite.h"
 #include "engine/media/text_asset.h"
 #include "engine/media/texture2d.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -19,17 +19,7 @@ using eng::Color;
 using eng::Color32;
 using eng::Texture2D;
 using eng::TextureFormat;
-
-struct LogCapture {
-  LogCapture() {
-    id = eng::Log::Subscribe([this](eng::LogLevel l, const std::string& m, const std::string&) {
-      if (l == eng::LogLevel::Error) errors.push_back(m);
-    });
-  }
-  ~LogCapture() { eng::Log::Unsubscribe(id); }
-  int id;
-  std::vector<std::string> errors;
-};
+using testsupport::LogCapture;
 
 // A texture whose pixel (x, y) encodes its own coordinates.
 std::shared_ptr<Texture2D> Coordinates(int w, int h) {
@@ -137,7 +127,7 @@ TEST(Texture2D, NonReadableTextureRefusesPixelAccess) {
   EXPECT_TRUE(t->GetPixels().empty());
   EXPECT_TRUE(t->EncodeToPNG().empty());
   EXPECT_FALSE(t->SetPixels32(std::vector<Color32>(4)));
-  EXPECT_FALSE(log.errors.empty());
+  EXPECT_FALSE(log.errors().empty());
 }
 
 TEST(Texture2D, SetPixelsChecksTheCountAndResizeClears) {
@@ -172,7 +162,7 @@ TEST(Sprite, CoversARectOfItsTexture) {
   LogCapture log;
   EXPECT_EQ(eng::Sprite::Create(t, {60, 0, 8, 8}, {0, 0}), nullptr);
   EXPECT_EQ(eng::Sprite::Create(nullptr, {0, 0, 1, 1}, {0, 0}), nullptr);
-  EXPECT_EQ(log.errors.size(), 2u);
+  EXPECT_EQ(log.errors().size(), 2u);
 }
 
 TEST(TextAsset, TextDropsTheByteOrderMark) {

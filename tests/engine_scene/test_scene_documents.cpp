@@ -6,6 +6,7 @@
 
 #include "engine/scene_document.h"
 #include "tests/engine_scene/scene_components.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class EngineSceneDocuments : public ::testing::Test {
   scenetest::CycleBreaker breaker;  // last to go
   Journal j;                        // outlives the engine, whose teardown still journals
   eng::Engine engine;
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
   std::shared_ptr<eng::SceneDocumentLoader> loader;
 };
 
@@ -237,9 +238,9 @@ TEST_F(EngineSceneFiles, ErrorsNameTheFile) {
   engine.scenes().LoadScene("Good");
   engine.scenes().LoadScene("Broken");
   const std::string file = (dir / "Broken.json").string();
-  EXPECT_TRUE(log.Contains(file + ": not valid JSON at line 2, column 58")) << log.Joined();
+  EXPECT_TRUE(log.LineContains(file + ": not valid JSON at line 2, column 58")) << log.Joined();
   engine.scenes().LoadScene("Absent");
-  EXPECT_TRUE(log.Contains((dir / "Absent.json").string() + ": cannot read the document")) << log.Joined();
+  EXPECT_TRUE(log.LineContains((dir / "Absent.json").string() + ": cannot read the document")) << log.Joined();
   EXPECT_EQ(engine.scenes().activeScene().name(), "Good");
 }
 
@@ -247,7 +248,7 @@ TEST_F(EngineSceneFiles, NamesThatLeaveTheFolderAreRefused) {
   Write("Main.json", kGoodScene);
   for (const char* name : {"../Main", "/etc/passwd", "levels/../../x", "a\\b", "", "levels//Main"}) {
     engine.scenes().LoadScene(name);
-    EXPECT_TRUE(log.Contains("'" + std::string(name) + "' is not a valid scene name")) << name << "\n" << log.Joined();
+    EXPECT_TRUE(log.LineContains("'" + std::string(name) + "' is not a valid scene name")) << name << "\n" << log.Joined();
   }
   EXPECT_EQ(engine.scenes().activeScene().name(), "Untitled");
 }

@@ -3,6 +3,7 @@
 
 #include "engine/scene_document.h"
 #include "tests/engine_scene/scene_components.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class EngineTemplates : public ::testing::Test {
   scenetest::CycleBreaker breaker;  // last to go
   Journal j;                        // outlives the engine, whose teardown still journals
   eng::Engine engine;
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
 };
 
 TEST_F(EngineTemplates, CopyIsNamedCloneAndWakesOnlyOnceWhole) {
@@ -124,7 +125,7 @@ TEST_F(EngineTemplates, BadTemplatesGiveErrorsAndCreateNothing) {
     std::string error;
     EXPECT_EQ(eng::InstantiateJson(c.json, "bad.json", nullptr, &error), nullptr) << c.json;
     EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-    EXPECT_TRUE(log.Contains(c.expected)) << log.Joined();
+    EXPECT_TRUE(log.LineContains(c.expected)) << log.Joined();
     EXPECT_EQ(engine.scenes().activeScene().rootCount(), 0) << c.json;
     EXPECT_EQ(Holder::live, holders) << c.json;
   }
@@ -206,7 +207,7 @@ TEST_F(EngineCopies, UnregisteredComponentMeansNoCopy) {
 TEST_F(EngineCopies, DestroyedOriginalGivesNull) {
   eng::Object::DestroyImmediate(original);
   EXPECT_EQ(eng::Instantiate(original), nullptr);
-  EXPECT_TRUE(log.Contains("null or destroyed"));
+  EXPECT_TRUE(log.LineContains("null or destroyed"));
 }
 
 TEST_F(EngineCopies, WrittenDocumentLoadsBackToTheSameDocument) {
@@ -231,14 +232,14 @@ TEST_F(EngineTemplates, AddComponentByName) {
   EXPECT_TRUE(c->awoken());
   EXPECT_EQ(go->GetComponentByTypeName("Holder"), c);
   EXPECT_EQ(eng::ComponentRegistry::AddComponent(*go, "Nope"), nullptr);
-  EXPECT_TRUE(log.Contains("AddComponent(\"Nope\") on 'Host': unknown component type")) << log.Joined();
+  EXPECT_TRUE(log.LineContains("AddComponent(\"Nope\") on 'Host': unknown component type")) << log.Joined();
   EXPECT_EQ(eng::ComponentRegistry::AddComponent(*go, "SizedTransform"), nullptr);
-  EXPECT_TRUE(log.Contains("a transform type")) << log.Joined();
+  EXPECT_TRUE(log.LineContains("a transform type")) << log.Joined();
 }
 
 TEST_F(EngineTemplates, NameTakenByAnotherTypeIsRefused) {
   EXPECT_FALSE(eng::RegisterComponent<scenetest::Unregistered>("Holder"));
-  EXPECT_TRUE(log.Contains("'Holder' is already taken")) << log.Joined();
+  EXPECT_TRUE(log.LineContains("'Holder' is already taken")) << log.Joined();
   auto info = eng::ComponentRegistry::Instance().Find("Holder");
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->type, std::type_index(typeid(Holder)));

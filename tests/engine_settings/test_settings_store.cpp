@@ -13,7 +13,7 @@
 
 #include "engine/application.h"
 #include "engine/settings_store.h"
-#include "tests/engine_core/engine_probe.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class EngineSettings : public ::testing::Test {
 
   fs::path dir;
   std::string path;
-  engtest::LogCapture log;
+  testsupport::LogCapture log;
 };
 
 TEST_F(EngineSettings, TypedValuesSurviveSaveAndReopen) {
@@ -141,8 +141,8 @@ TEST_F(EngineSettings, NotADatabaseIsMovedAsideAndAFreshStoreStarts) {
     eng::SettingsStore store(path);
     EXPECT_TRUE(store.persistent());
     EXPECT_EQ(store.movedAsidePath(), path + ".bad");
-    EXPECT_TRUE(log.Contains("Settings store '" + path + "' is not a usable database")) << log.Joined();
-    EXPECT_TRUE(log.Contains("moved to '" + path + ".bad'")) << log.Joined();
+    EXPECT_TRUE(log.LineContains("Settings store '" + path + "' is not a usable database")) << log.Joined();
+    EXPECT_TRUE(log.LineContains("moved to '" + path + ".bad'")) << log.Joined();
     EXPECT_FALSE(store.HasKey("anything"));
     store.SetInt("fresh", 1);
     store.Save();
@@ -181,7 +181,7 @@ TEST_F(EngineSettings, UnopenablePlaceRunsInMemory) {
   const std::string bad = (dir / "plainfile" / "prefs.sqlite").string();
   eng::SettingsStore store(bad);
   EXPECT_FALSE(store.persistent());
-  EXPECT_TRUE(log.Contains("settings are kept in memory only")) << log.Joined();
+  EXPECT_TRUE(log.LineContains("settings are kept in memory only")) << log.Joined();
   store.SetInt("k", 3);
   EXPECT_EQ(store.GetInt("k"), 3);
   EXPECT_EQ(ReadAll((dir / "plainfile").string()), "x");

@@ -5,6 +5,8 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "tests/engine_web/web_test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ TEST_F(WebRequestTest, MultipartSectionsArriveAsFieldsAndFiles) {
 }
 
 TEST_F(WebRequestTest, HeadersAreSentReplacedAndCheckedForInjection) {
-  webtest::LogCapture log;
+  testsupport::LogCapture log;
   auto r = WebRequest::Get(Url("/echo"));
   r->SetRequestHeader("X-Token", "one");
   r->SetRequestHeader("x-token", "two");  // same name, other case: replaces
@@ -112,7 +114,7 @@ TEST_F(WebRequestTest, HeadersAreSentReplacedAndCheckedForInjection) {
   r->SetRequestHeader("Bad Name", "v");
   EXPECT_EQ(r->requestHeaders().size(), 2u);
   EXPECT_EQ(r->GetRequestHeader("X-EMPTY"), "");
-  EXPECT_EQ(log.Texts(eng::LogLevel::Error).size(), 2u);
+  EXPECT_EQ(log.texts(eng::LogLevel::Error).size(), 2u);
   ASSERT_TRUE(webtest::Finish(engine, r->SendWebRequest()));
   auto echo = Json(r);
   EXPECT_EQ(Header(echo, "x-token"), "two");
@@ -287,14 +289,14 @@ TEST_F(WebRequestTest, AbortAndDispose) {
 }
 
 TEST_F(WebRequestTest, SendingTwiceIsRefused) {
-  webtest::LogCapture log;
+  testsupport::LogCapture log;
   auto r = WebRequest::Get(Url("/echo"));
   auto op = r->SendWebRequest();
   EXPECT_EQ(r->SendWebRequest(), op);
   ASSERT_TRUE(webtest::Finish(engine, op));
   auto again = r->SendWebRequest();
   EXPECT_TRUE(again->isDone());
-  EXPECT_EQ(log.Texts(eng::LogLevel::Error).size(), 2u);
+  EXPECT_EQ(log.texts(eng::LogLevel::Error).size(), 2u);
 }
 
 TEST_F(WebRequestTest, FileUrlsReadLocalFiles) {
@@ -311,7 +313,7 @@ TEST_F(WebRequestTest, FileUrlsReadLocalFiles) {
 
 // Requests keep running when the engine is replaced; the new engine pumps them.
 TEST(WebRequestEngines, TheNextEngineTakesOverThePump) {
-  webtest::TempDir dir;
+  testsupport::TempDir dir;
   dir.Write("x.txt", std::string("x"));
   devserver::HttpServer server;
   ASSERT_TRUE(server.Start({.contentDir = dir.str()}));

@@ -1,6 +1,5 @@
-// Shared by the HTTP tests (engine_web, web, devserver): a temp folder, a log capture, the frame
-// loop driver, an in-process dev server fixture and a scripted raw TCP peer for replies that no
-// real server would send.
+// Shared by the HTTP tests (engine_web, web, devserver): the frame loop driver, an in-process dev
+// server fixture and a scripted raw TCP peer for replies that no real server would send.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,81 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "engine/log.h"
 #include "engine/web/web_request.h"
+#include "tests/support/temp_dir.h"
 #include "tools/devserver/http_server.h"
 
 namespace webtest {
-
-namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("shell_web_" + std::to_string(getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-  void Write(const std::string& rel, std::string_view bytes) const {
-    const fs::path p = path_ / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  void Write(const std::string& rel, const eng::Bytes& bytes) const {
-    Write(rel, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  }
-
- private:
-  fs::path path_;
-};
-
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct LogCapture {
-  struct Line {
-    eng::LogLevel level;
-    std::string text;
-  };
-  LogCapture() {
-    id = eng::Log::Subscribe([this](eng::LogLevel l, const std::string& m, const std::string&) {
-      std::lock_guard lock(mu);
-      lines.push_back({l, m});
-    });
-  }
-  ~LogCapture() { eng::Log::Unsubscribe(id); }
-  std::vector<Line> Snapshot() const {
-    std::lock_guard lock(mu);
-    return lines;
-  }
-  std::vector<std::string> Texts(eng::LogLevel level) const {
-    std::vector<std::string> out;
-    for (const auto& l : Snapshot())
-      if (l.level == level) out.push_back(l.text);
-    return out;
-  }
-  size_t Count(const std::string& text) const {
-    size_t n = 0;
-    for (const auto& l : Snapshot()) n += l.text == text;
-    return n;
-  }
-  bool AnyContains(const std::string& part) const {
-    for (const auto& l : Snapshot())
-      if (l.text.find(part) != std::string::npos) return true;
-    return false;
-  }
-  int id;
-  mutable std::mutex mu;
-  std::vector<Line> lines;
-};
 
 // Steps frames until `done` holds; false when it did not within `limit` of wall time.
 inline bool StepUntil(eng::Engine& e, const std::function<bool()>& done,
@@ -142,7 +68,7 @@ class DevServerTest : public ::testing::Test {
   }
   std::string Url(const std::string& path) const { return base + path; }
 
-  TempDir content;
+  testsupport::TempDir content;
   devserver::HttpServer server;
   eng::Engine engine;
   std::string base;

@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 
 #include "tests/engine_web/web_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ bool MakeSelfSigned(const std::string& certPath, const std::string& keyPath) {
 }
 
 TEST(WebRequestTls, ServerCertificatesAreVerified) {
-  webtest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string cert = (dir.path() / "cert.pem").string(), key = (dir.path() / "key.pem").string();
   ASSERT_TRUE(MakeSelfSigned(cert, key));
   httplib::SSLServer tls(cert.c_str(), key.c_str());

@@ -2,13 +2,14 @@
 // during a running dispatch are skipped while native ones still run, failing handlers, removal of
 // everything, and the references the bus lets go of.
 #include "tests/host/host_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 using app::GameEvent;
 using app::GameEventType;
 using hosttest::HostTest;
-using hosttest::LogCapture;
+using testsupport::LogCapture;
 
 class BusTest : public HostTest {
  protected:

@@ -4,11 +4,12 @@
 #include "engine/events.h"
 #include "script/host/LuaComponent.h"
 #include "tests/host/host_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 using hosttest::HostTest;
-using hosttest::LogCapture;
+using testsupport::LogCapture;
 using script::LuaComponent;
 
 // Every event function records (name, array length, whether args[0] is the object itself, the

@@ -6,11 +6,12 @@
 #include "content/ScriptScramble.h"
 #include "script/host/ScriptDescramble.h"
 #include "tests/host/host_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 using hosttest::HostTest;
-using hosttest::LogCapture;
+using testsupport::LogCapture;
 using hosttest::Text;
 using script::DescrambleOutcome;
 using script::LuaFileManager;
@@ -179,14 +180,14 @@ TEST_F(HostTest, KeyAndHeadAreSettingsNeverLogged) {
   setenv("AMORVALE_ENCRYPT_KEY", "not sixteen", 1);
   app::AppConfig::ApplyEnvironmentOverrides();
   unsetenv("AMORVALE_ENCRYPT_KEY");
-  EXPECT_EQ(log.Count("AMORVALE_ENCRYPT_KEY ignored"), 1);
+  EXPECT_EQ(log.CountContaining("AMORVALE_ENCRYPT_KEY ignored"), 1);
 
   app::AppConfig::ResetForTests();
   EXPECT_EQ(app::AppConfig::EncryptKey, app::AppConfig::kDefaultEncryptKey);
   EXPECT_EQ(Text(files->ReadZipFile("k/Default").value()), "return 'default key'");
 
-  ASSERT_FALSE(log.lines().empty());
-  for (const auto& line : log.lines()) {
+  ASSERT_FALSE(log.entries().empty());
+  for (const auto& line : log.entries()) {
     EXPECT_EQ(line.text.find(defaultKey), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find(customKey), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find("not sixteen"), std::string::npos) << line.text;

@@ -6,11 +6,13 @@
 
 #include "engine/time.h"
 #include "tests/host/host_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using hosttest::HostTest;
-using hosttest::LogCapture;
+using testsupport::LogCapture;
 using script::LuaManager;
 
 // "prefix" + message + "\n" + traceback, the traceback starting with "stack traceback:".
@@ -174,7 +176,7 @@ TEST_F(HostTest, LoadScriptRunsAModuleOnce) {
 
 TEST_F(HostTest, LoadOutsideFile) {
   Init("");
-  hosttest::WriteFile(dir.str() + "/outside.lua", "\xEF\xBB\xBFoutside = 'ran' return 5");
+  testsupport::WriteFile(dir.str() + "/outside.lua", "\xEF\xBB\xBFoutside = 'ran' return 5");
   auto r = manager->LoadOutsideFile(dir.str() + "/outside.lua");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->size(), 1u);
@@ -183,7 +185,7 @@ TEST_F(HostTest, LoadOutsideFile) {
   // Read failures are not caught here.
   EXPECT_THROW(manager->LoadOutsideFile(dir.str() + "/none.lua"), std::runtime_error);
   // A script failure is: logged, none.
-  hosttest::WriteFile(dir.str() + "/bad.lua", "error('outside broke')");
+  testsupport::WriteFile(dir.str() + "/bad.lua", "error('outside broke')");
   LogCapture log;
   EXPECT_FALSE(manager->LoadOutsideFile(dir.str() + "/bad.lua"));
   ASSERT_EQ(log.errors().size(), 1u);
@@ -198,18 +200,18 @@ TEST_F(HostTest, StartLoginAndOnLoginOk) {
   manager->StartLogin([&] { ++called; });
   EXPECT_EQ(called, 1);
   EXPECT_EQ(Eval("started").AsInt(), 1);
-  EXPECT_EQ(log.Count("LuaManager.OnLoginOk"), 1);
+  EXPECT_EQ(log.CountContaining("LuaManager.OnLoginOk"), 1);
   // The callback was cleared: a second OnLoginOk only logs.
   manager->OnLoginOk();
   EXPECT_EQ(called, 1);
-  EXPECT_EQ(log.Count("LuaManager.OnLoginOk"), 2);
+  EXPECT_EQ(log.CountContaining("LuaManager.OnLoginOk"), 2);
   EXPECT_TRUE(log.errors().empty());
 }
 
 TEST_F(HostTest, OnLoginOkWithoutCallbackOnlyLogs) {
   LogCapture log;
   manager->OnLoginOk();
-  auto lines = log.lines();
+  auto lines = log.entries();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, eng::LogLevel::Info);
 }

@@ -3,11 +3,13 @@
 #include <filesystem>
 
 #include "tests/host/host_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using hosttest::HostTest;
-using hosttest::LogCapture;
+using testsupport::LogCapture;
 using hosttest::Text;
 using script::LuaFileManager;
 using script::LuaManager;
@@ -76,20 +78,20 @@ TEST_F(HostTest, NamesWithDotDotAreRefusedWithALogLine) {
     log.Clear();
     std::string n = name;
     EXPECT_FALSE(LuaManager::CustomLoader(n)) << name;
-    EXPECT_EQ(log.Count("names with \"..\" are not allowed"), 1) << name;
+    EXPECT_EQ(log.CountContaining("names with \"..\" are not allowed"), 1) << name;
   }
   UseBundleMode();
   log.Clear();
   std::string n = "framework/../secret";
   EXPECT_FALSE(LuaManager::CustomLoader(n));
-  EXPECT_EQ(log.Count("names with \"..\" are not allowed"), 1);
+  EXPECT_EQ(log.CountContaining("names with \"..\" are not allowed"), 1);
 }
 
 // Bundle mode: a name inside the downloaded content is read as a file; other names go to the
 // script bundles.
 TEST_F(HostTest, BundleModeReadsContentPathsAndBundles) {
   UseBundleMode();
-  hosttest::WriteFile(ContentRoot() + "/lua/extra/Tool.lua", "return 'tool'");
+  testsupport::WriteFile(ContentRoot() + "/lua/extra/Tool.lua", "return 'tool'");
   std::string name = ContentRoot() + "/lua/extra/Tool";
   auto bytes = LuaManager::CustomLoader(name);
   ASSERT_TRUE(bytes);
@@ -119,7 +121,7 @@ TEST_F(HostTest, BundleLackingTheAssetGivesNoneAndRequireReportsIt) {
   LogCapture log;
   std::string name = "lobby.Missing";
   EXPECT_FALSE(LuaManager::CustomLoader(name));
-  EXPECT_EQ(log.Count("bundle 'lobby' has no script 'Missing.lua'"), 1);
+  EXPECT_EQ(log.CountContaining("bundle 'lobby' has no script 'Missing.lua'"), 1);
   std::string noBundle = "nobundle.Thing";
   EXPECT_FALSE(LuaManager::CustomLoader(noBundle));
 
@@ -159,10 +161,10 @@ TEST_F(HostTest, SearchPathsAndFindFile) {
   EXPECT_FALSE(files->AddSearchPath(a, true));  // already there: not moved
   EXPECT_EQ(files->searchPaths, (std::vector<std::string>{b, a}));
 
-  hosttest::WriteFile(dir.str() + "/a/mod.lua", "return 'a'");
+  testsupport::WriteFile(dir.str() + "/a/mod.lua", "return 'a'");
   EXPECT_EQ(files->FindFile("mod"), dir.str() + "/a/mod.lua");
   EXPECT_EQ(files->FindFile("mod.lua"), dir.str() + "/a/mod.lua");  // ".lua" removed before "?"
-  hosttest::WriteFile(dir.str() + "/b/mod.lua", "return 'b'");
+  testsupport::WriteFile(dir.str() + "/b/mod.lua", "return 'b'");
   EXPECT_EQ(files->FindFile("mod"), dir.str() + "/b/mod.lua");  // list order
   EXPECT_FALSE(files->FindFile("absent"));
 
@@ -188,7 +190,7 @@ TEST_F(HostTest, SearchPathsAndFindFile) {
 TEST_F(HostTest, LoadPBFileInBothModes) {
   auto* files = LuaFileManager::Instance();
   // Loose files: the script folder and the path concatenated as they are.
-  hosttest::WriteFile(LuaDir() + "proto/game.pb", "PB-LOOSE");
+  testsupport::WriteFile(LuaDir() + "proto/game.pb", "PB-LOOSE");
   auto bytes = files->LoadPBFile("proto/game.pb");
   ASSERT_TRUE(bytes);
   EXPECT_EQ(Text(*bytes), "PB-LOOSE");

@@ -17,7 +17,7 @@
 #include "net/NetSignature.h"
 #include "net/NetWorkManager.h"
 #include "net/SimpleClient.h"
-#include "tests/net/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tools/devserver/game/GameServer.h"
 
 namespace nettest {
@@ -184,7 +184,7 @@ TEST_F(ManagerTest, LuaToBytesFramesAndSigns) {
 }
 
 TEST_F(ManagerTest, MissingHandlerDropsPacketsUntilItIsDefined) {
-  LogCapture log;
+  testsupport::LogCapture log;
   manager()->OnStart();
   ConnectAndDeliver();
   script->defined = false;
@@ -196,11 +196,11 @@ TEST_F(ManagerTest, MissingHandlerDropsPacketsUntilItIsDefined) {
   script->defined = true;
   manager()->SendMessage(3, std::vector<uint8_t>{3});
   EXPECT_EQ(FramesUntil(1), (std::vector<std::string>{"msg 3/1/0"}));
-  for (const auto& l : log.lines()) EXPECT_EQ(l.find("CSToLuaSendNetMsg"), std::string::npos) << l;
+  for (const auto& l : log.texts()) EXPECT_EQ(l.find("CSToLuaSendNetMsg"), std::string::npos) << l;
 }
 
 TEST_F(ManagerTest, AScriptErrorIsLoggedAndTheFramesOtherPacketsStillArrive) {
-  LogCapture log;
+  testsupport::LogCapture log;
   manager()->OnStart();
   ConnectAndDeliver();
   script->throwOn = 2;

@@ -6,7 +6,7 @@
 
 #include "net/NetPacketHeader.h"
 #include "net/NetSignature.h"
-#include "tests/net/log_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace net {
 namespace {
@@ -59,7 +59,7 @@ TEST(NetPacketHeader, RoundTripReadsEveryFieldButTheSessionId) {
 }
 
 TEST(NetPacketHeader, ToHeaderRefusesNullAndShortBuffers) {
-  nettest::LogCapture log;
+  testsupport::LogCapture log;
   NetPacketHeader h;
   EXPECT_FALSE(h.ToHeader(nullptr, 32));
   EXPECT_FALSE(h.ToHeader(static_cast<const std::vector<uint8_t>*>(nullptr)));
@@ -67,7 +67,7 @@ TEST(NetPacketHeader, ToHeaderRefusesNullAndShortBuffers) {
   EXPECT_FALSE(h.ToHeader(shortBuf));
   EXPECT_FALSE(h.ToHeader(std::vector<uint8_t>{}));
   EXPECT_EQ(h, NetPacketHeader());  // nothing changed
-  const auto lines = log.lines();
+  const auto lines = log.texts();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "UnpackHeader para error! buf is null");
   EXPECT_EQ(lines[1], "UnpackHeader para error! buf is null");
@@ -147,7 +147,7 @@ TEST(NetSignature, NullBodyLeavesTheHeaderAlone) {
 }
 
 TEST(NetSignature, SaltIsASettingAndNeverLogged) {
-  nettest::LogCapture log;
+  testsupport::LogCapture log;
   const auto body = Bytes("hello");
   ASSERT_TRUE(NetSignature::SetSalt("OtherSalt123"));
   EXPECT_EQ(NetSignature::Code(body, 12345), 5331);
@@ -165,7 +165,7 @@ TEST(NetSignature, SaltIsASettingAndNeverLogged) {
   ::unsetenv(NetSignature::kSaltEnvironmentVariable);
   NetSignature::ResetSalt();
 
-  for (const auto& line : log.lines()) {
+  for (const auto& line : log.texts()) {
     EXPECT_EQ(line.find("OtherSalt123"), std::string::npos);
     EXPECT_EQ(line.find("bad salt!"), std::string::npos);
     EXPECT_EQ(line.find("has space"), std::string::npos);

@@ -8,7 +8,7 @@
 
 #include "tests/net/client_fixture.h"
 #include "tests/net/frames.h"
-#include "tests/net/log_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace nettest {
 namespace {
@@ -179,7 +179,7 @@ TEST_F(ClientTest, BadInputEndsTheConnectionAndTheNextConnectWorks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LogCapture log;
+    testsupport::LogCapture log;
     Connect();
     ASSERT_EQ(Notes(), (Seq{S::TRY_CONNECTING, S::CONNECTED}));
     Send(c.control, c.body);
@@ -242,7 +242,7 @@ TEST_F(ClientTest, ManyFramesInOneWriteArriveInOrder) {
 
 TEST_F(ClientTest, AFloodThatIsNotTakenEndsTheConnection) {
   client->SetMaxPendingReceiveBytes(1000);
-  LogCapture log;
+  testsupport::LogCapture log;
   Connect();
   Notes();
   Send(GameServer::kCtlBurst, U32(5000));  // 5000 packets of 4 bytes, never taken

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "../content/content_env.h"
-#include "../content/temp_dir.h"
 #include "app/AppConfig.h"
 #include "content/ResDownLoadManager.h"
 #include "engine/assets/bundle_writer.h"
@@ -14,6 +13,7 @@
 #include "script/host/ShellBindings.h"
 #include "script/resources/LoopScrollResourceManager.h"
 #include "script/resources/ResouseManager.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -72,10 +72,10 @@ TEST_F(LuaResources, PoolsFromScripts) {
 }
 
 TEST_F(LuaResources, BundleTablesFromScripts) {
-  testing_content::TempDir dir;
+  testsupport::TempDir dir;
   eng::BundleWriter ui;
   ui.Add("assets/resproject/lobby/resources/prefab/loginui.prefab", std::string_view(R"({"objects":[{"name":"LoginUI"}]})"));
-  const std::string path = dir.str() + "lobby_ui.brelpak";
+  const std::string path = dir.str() + "/lobby_ui.brelpak";
   ui.Write(path);
   auto r = Run(R"(
     ResouseManager.AddBundle("Lobby_UI.brelpak", ")" + path + R"(", true)
@@ -99,7 +99,7 @@ TEST_F(LuaResources, BundleTablesFromScripts) {
 }
 
 TEST_F(LuaResources, DownloaderAndItsRecordsFromScripts) {
-  testing_content::TempDir dir;
+  testsupport::TempDir dir;
   testing_content::UseDataRoot(dir.path().string());
   auto r = Run(R"(
     local m = ResDownLoadManager.Instance

@@ -1,9 +1,9 @@
 // Object pools: sizes, growth, the last resting copy, wrong pools and double returns.
 #include <gtest/gtest.h>
 
-#include "../content/log_capture.h"
 #include "engine/engine.h"
 #include "script/resources/LoopScrollResourceManager.h"
+#include "tests/support/log_capture.h"
 
 using script::LoopScrollResourceManager;
 using script::PoolInflationType;
@@ -100,7 +100,7 @@ TEST_F(Pools, ReturnsToTheRightPoolOnce) {
   auto other = eng::GameObject::Create("Other");
   mgr_->InitPool(other, 0);
   auto o = mgr_->GetObjectFromPool(other);
-  testing_content::LogCapture log;
+  testsupport::LogCapture log;
   pool.ReturnObjectToPool(o->GetComponent<PoolObject>());
   EXPECT_EQ(log.Count("Trying to add object to incorrect pool Other Item"), 1);
   EXPECT_TRUE(o->activeSelf());

@@ -7,7 +7,6 @@
 
 #include "../engine_assets/asset_samples.h"
 #include "../content/content_env.h"
-#include "../content/log_capture.h"
 #include "app/AppConfig.h"
 #include "content/ContentEnv.h"
 #include "content/LoadConfigFiles.h"
@@ -16,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/scene_document.h"
 #include "script/resources/ResouseManager.h"
+#include "tests/support/log_capture.h"
 
 using namespace testing_assets;
 using script::ResObject;
@@ -110,7 +110,7 @@ TEST_F(ResourceManager, KeysIgnoreCaseBothWays) {
 }
 
 TEST_F(ResourceManager, DuplicateKeyReplacesAndUnloadsTheFirst) {
-  testing_content::LogCapture log;
+  testsupport::LogCapture log;
   ResouseManager::AddBundle("lobby_ui.brelpak", Path("lobby_ui.brelpak"), false);
   auto first = ResouseManager::LoadBundle("lobby_ui.brelpak");
   auto firstAsset = ResouseManager::LoadTemplate("prefab/LoginUI", "lobby_ui.brelpak");
@@ -188,7 +188,7 @@ TEST_F(ResourceManager, TemplateCacheAndSceneRelease) {
 
 TEST_F(ResourceManager, NotATemplateIsLoggedAndNotCached) {
   ResouseManager::AddBundle("lobby_texture.brelpak", Path("lobby_texture.brelpak"), false);
-  testing_content::LogCapture log;
+  testsupport::LogCapture log;
   EXPECT_EQ(ResouseManager::LoadSceneObject("icons/star.png", "lobby_texture.brelpak"), nullptr);
   EXPECT_EQ(log.Count("Target Obj is not Gameobject. ObjectName = icons/star.png"), 1);
   EXPECT_TRUE(ResouseManager::TemplateCache().entries().empty());
@@ -273,12 +273,12 @@ TEST_F(ResourceManager, DevelopmentModeTakesPicturesTextsAndSoundsFromTheFolder)
 
 TEST_F(ResourceManager, BundleThatFailedToLoadFindsNothing) {
   std::ofstream(dir_ / "broken_ui.brelpak") << "garbage";
-  testing_content::LogCapture log;
+  testsupport::LogCapture log;
   ResouseManager::AddBundle("broken_ui.brelpak", Path("broken_ui.brelpak"), false);
   EXPECT_TRUE(ResouseManager::ContainsBundle("broken_ui.brelpak", "", false));
   EXPECT_EQ(ResouseManager::LoadBundle("broken_ui.brelpak"), nullptr);
   EXPECT_EQ(ResouseManager::LoadTemplate("prefab/LoginUI", "broken_ui.brelpak"), nullptr);
-  EXPECT_TRUE(log.Has("broken_ui.brelpak"));
+  EXPECT_TRUE(log.Contains("broken_ui.brelpak"));
 }
 
 }  // namespace

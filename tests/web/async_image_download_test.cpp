@@ -2,6 +2,8 @@
 #include "app/GameConfig.h"
 #include "engine/application.h"
 #include "tests/engine_web/web_test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 #include "web/AsyncImageDownload.h"
 
 namespace {
@@ -48,7 +50,7 @@ class ImageCacheTest : public webtest::DevServerTest {
   fs::path CacheFile(const std::string& url) const { return fs::path(loader->SavePath + url); }
   bool Until(const std::function<bool()>& f) { return webtest::StepUntil(engine, f); }
 
-  webtest::TempDir data;
+  testsupport::TempDir data;
   std::shared_ptr<eng::GameObject> go;
   std::shared_ptr<AsyncImageDownload> loader;
   FakeImage image;
@@ -75,7 +77,7 @@ TEST_F(ImageCacheTest, AJpegIsDownloadedOnceAndCachedAsPng) {
   const auto first = image.sprite->texture()->GetPixels32();
 
   // The cache file holds PNG data under the JPEG's name, and nothing else was left in the folder.
-  const std::string cached = webtest::ReadFile(CacheFile("/books/1/cover.jpg"));
+  const std::string cached = testsupport::ReadFile(CacheFile("/books/1/cover.jpg"));
   EXPECT_EQ(eng::DetectImageKind({reinterpret_cast<const uint8_t*>(cached.data()), cached.size()}), eng::ImageKind::PNG);
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(CacheFile("/books/1/cover.jpg").parent_path())) files += e.is_regular_file();
@@ -99,14 +101,14 @@ TEST_F(ImageCacheTest, AnEmptyPathChangesNothing) {
 }
 
 TEST_F(ImageCacheTest, AFailedDownloadLeavesNoFileAndIsTriedAgain) {
-  webtest::LogCapture log;
+  testsupport::LogCapture log;
   loader->SetAsyncImage("/missing.png", image.Target());
   ASSERT_TRUE(Until([&] { return server.requestCount("/cdn/missing.png") == 1 && eng::WebRequest::activeRequestCount() == 0; }));
   engine.Step(1.0 / 60);
   EXPECT_FALSE(fs::exists(CacheFile("/missing.png")));
   EXPECT_EQ(image.shown, 0);
   EXPECT_EQ(image.color, (eng::Color{1, 0, 0, 0.5f}));
-  EXPECT_TRUE(log.Snapshot().empty());
+  EXPECT_TRUE(log.entries().empty());
   loader->SetAsyncImage("/missing.png", image.Target());
   ASSERT_TRUE(Until([&] { return server.requestCount("/cdn/missing.png") == 2; }));
 }
@@ -115,25 +117,25 @@ TEST_F(ImageCacheTest, AnUnreadableCacheFileIsReportedAndNotReplaced) {
   fs::create_directories(CacheFile("/x").parent_path());
   { std::ofstream(CacheFile("/broken.png")) << "not a png"; }
   content.Write("cdn/broken.png", eng::Texture2D::Create(2, 2)->EncodeToPNG());
-  webtest::LogCapture log;
+  testsupport::LogCapture log;
   loader->SetAsyncImage("/broken.png", image.Target());
-  ASSERT_TRUE(Until([&] { return !log.Texts(eng::LogLevel::Info).empty(); }));
-  const auto infos = log.Texts(eng::LogLevel::Info);
+  ASSERT_TRUE(Until([&] { return !log.texts(eng::LogLevel::Info).empty(); }));
+  const auto infos = log.texts(eng::LogLevel::Info);
   ASSERT_EQ(infos.size(), 1u);
   EXPECT_EQ(infos[0].rfind("downloading new image:/broken.png\t", 0), 0u) << infos[0];
   EXPECT_EQ(image.shown, 0);
   EXPECT_EQ(server.requestCount(), 0u);
-  EXPECT_EQ(webtest::ReadFile(CacheFile("/broken.png")), "not a png");
+  EXPECT_EQ(testsupport::ReadFile(CacheFile("/broken.png")), "not a png");
 }
 
 TEST_F(ImageCacheTest, PathsThatLeaveTheCacheFolderAreRefused) {
   content.Write("cdn/ok.png", eng::Texture2D::Create(2, 2)->EncodeToPNG());
   for (const char* url : {"/../escape.png", "/a/../../escape.png", "/a\\..\\..\\escape.png", "/..", "/x/../y.png"}) {
     SCOPED_TRACE(url);
-    webtest::LogCapture log;
+    testsupport::LogCapture log;
     loader->SetAsyncImage(url, image.Target());
-    EXPECT_EQ(log.Texts(eng::LogLevel::Error).size(), 1u);
-    EXPECT_TRUE(log.AnyContains("refused the image path"));
+    EXPECT_EQ(log.texts(eng::LogLevel::Error).size(), 1u);
+    EXPECT_TRUE(log.Contains("refused the image path"));
   }
   for (int i = 0; i < 3; ++i) engine.Step(1.0 / 60);
   EXPECT_EQ(server.requestCount(), 0u);
@@ -155,10 +157,10 @@ TEST_F(ImageCacheTest, AtomicWriteReplacesOrLeavesTheOldFile) {
   const fs::path p = data.path() / "pic.png";
   ASSERT_TRUE(AsyncImageDownload::WriteFileAtomically(p.string(), eng::Bytes{'o', 'n', 'e'}));
   ASSERT_TRUE(AsyncImageDownload::WriteFileAtomically(p.string(), eng::Bytes{'t', 'w', 'o'}));
-  EXPECT_EQ(webtest::ReadFile(p), "two");
-  webtest::LogCapture log;
+  EXPECT_EQ(testsupport::ReadFile(p), "two");
+  testsupport::LogCapture log;
   EXPECT_FALSE(AsyncImageDownload::WriteFileAtomically((data.path() / "no/such/dir/p.png").string(), eng::Bytes{1}));
-  EXPECT_FALSE(log.Texts(eng::LogLevel::Error).empty());
+  EXPECT_FALSE(log.texts(eng::LogLevel::Error).empty());
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(data.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);  // no temporary file left

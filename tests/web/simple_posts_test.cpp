@@ -1,6 +1,7 @@
 #include <rapidjson/document.h>
 
 #include "tests/engine_web/web_test_support.h"
+#include "tests/support/log_capture.h"
 #include "web/BlockingHttp.h"
 #include "web/HttpPost.h"
 #include "web/NetHttpPost.h"
@@ -134,11 +135,11 @@ TEST_F(SimplePosts, FireAndForgetPostsSendUtf8Bytes) {
   EXPECT_TRUE(typed);
 
   // A failing one is only logged.
-  webtest::LogCapture log;
+  testsupport::LogCapture log;
   webtest::RefusingPort refusing;
   HttpPost::PostBytes("http://127.0.0.1:" + std::to_string(refusing.port()) + "/x", {});
   ASSERT_TRUE(HttpPost::WaitForPendingPosts(std::chrono::seconds(5)));
-  EXPECT_TRUE(log.AnyContains("HttpPost.PostBytes to"));
+  EXPECT_TRUE(log.Contains("HttpPost.PostBytes to"));
 }
 
 }  // namespace

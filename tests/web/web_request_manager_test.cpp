@@ -4,6 +4,7 @@
 
 #include "app/HttpClientSettings.h"
 #include "tests/engine_web/web_test_support.h"
+#include "tests/support/log_capture.h"
 #include "web/WebRequestManager.h"
 
 namespace {
@@ -73,12 +74,12 @@ TEST_F(ManagerTest, BasicRequestsSendTheirMethodBodyAndHeaders) {
   const HeaderMap headers = {{"X-B", "2"}, {"Authorization", "Bearer t"}, {"X-A", "1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    webtest::LogCapture log;
+    testsupport::LogCapture log;
     std::shared_ptr<WebRequest> got;
     const std::string url = Url("/echo/" + std::string(c.name));
     c.call(*mgr, url, [&](std::shared_ptr<WebRequest> r) { got = std::move(r); }, headers);
     // The log line is written before the request goes out, with thirteen spaces and the real time.
-    const auto infos = log.Texts(eng::LogLevel::Info);
+    const auto infos = log.texts(eng::LogLevel::Info);
     if (c.logs) {
       ASSERT_EQ(infos.size(), 1u);
       EXPECT_TRUE(std::regex_match(infos[0], std::regex(std::regex_replace(url, std::regex(R"([.?*+^$()\[\]{}|\\])"), R"(\$&)") +
@@ -227,7 +228,7 @@ TEST_F(ManagerTest, GetTextureCutSamplesBothExamples) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ratio);
-    webtest::LogCapture log;
+    testsupport::LogCapture log;
     std::shared_ptr<eng::Texture2D> cut;
     mgr->GetTextureCut(src, eng::TextureFormat::RGBA32, c.ratio, [&](auto t) { cut = t; });
     // Lines 1 and 2 come at once; line 3 and the callback at the end of the frame.
@@ -267,14 +268,14 @@ TEST_F(ManagerTest, GetAudioClipHandsTheClipOrLogsTheNetworkError) {
   EXPECT_EQ(clip->samples(), 2000);
   EXPECT_EQ(clip->loadType(), eng::AudioClipLoadType::CompressedInMemory);
 
-  webtest::LogCapture log;
+  testsupport::LogCapture log;
   webtest::RefusingPort refusing;
   const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/a.wav";
   bool called = false;
   mgr->GetAudioClip(url, eng::AudioType::WAV, [&](auto) { called = true; });
-  ASSERT_TRUE(Until([&] { return !log.Texts(eng::LogLevel::Error).empty(); }));
+  ASSERT_TRUE(Until([&] { return !log.texts(eng::LogLevel::Error).empty(); }));
   engine.Step(1.0 / 60);
-  const auto errors = log.Texts(eng::LogLevel::Error);
+  const auto errors = log.texts(eng::LogLevel::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("Error loading audio at " + url + "!\nCannot connect to destination host", 0), 0u) << errors[0];
   EXPECT_FALSE(called);
@@ -285,7 +286,7 @@ TEST_F(ManagerTest, AFailingOrMissingAudioCallbackCostsTheClip) {
   content.Write("a.wav", Wav(100));
   for (bool withCallback : {true, false}) {
     SCOPED_TRACE(withCallback);
-    webtest::LogCapture log;
+    testsupport::LogCapture log;
     std::shared_ptr<eng::AudioClip> seen;
     WebRequestManager::AudioClipCallback cb;
     if (withCallback)
@@ -295,7 +296,7 @@ TEST_F(ManagerTest, AFailingOrMissingAudioCallbackCostsTheClip) {
       };
     mgr->GetAudioClip(Url("/a.wav"), eng::AudioType::WAV, cb);
     ASSERT_TRUE(Until([&] { return log.Count(std::string(WebRequestManager::kAudioCallbackFailed)) == 1; }));
-    const auto errors = log.Texts(eng::LogLevel::Error);
+    const auto errors = log.texts(eng::LogLevel::Error);
     ASSERT_EQ(errors.size(), 2u);
     if (withCallback) {
       EXPECT_EQ(errors[0], "callback broke");
@@ -328,13 +329,13 @@ TEST_F(ManagerTest, StreamedClipIsHandedOverAfter1024Bytes) {
 }
 
 TEST_F(ManagerTest, StreamedClipErrors) {
-  webtest::LogCapture log;
+  testsupport::LogCapture log;
   webtest::RefusingPort refusing;
   const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/m.wav";
   bool called = false;
   mgr->GetSteamAudioClip(url, eng::AudioType::WAV, [&](auto) { called = true; });
-  ASSERT_TRUE(Until([&] { return !log.Texts(eng::LogLevel::Error).empty(); }));
-  EXPECT_EQ(log.Texts(eng::LogLevel::Error)[0].rfind("Error streaming music at " + url + "!\n", 0), 0u);
+  ASSERT_TRUE(Until([&] { return !log.texts(eng::LogLevel::Error).empty(); }));
+  EXPECT_EQ(log.texts(eng::LogLevel::Error)[0].rfind("Error streaming music at " + url + "!\n", 0), 0u);
   EXPECT_FALSE(called);
 
   // A throwing callback: the download is aborted and the clip destroyed.
