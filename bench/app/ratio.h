@@ -5,31 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "bench/support/run_times.h"
 
 namespace appbench {
 
 struct Pair {
   std::string subject, peer, counter;  // counter: "items_per_second" or "bytes_per_second"
   double minimum;                      // subject rate / peer rate must reach this
-};
-
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (!r.error_occurred)
-        for (const auto& [name, c] : r.counters) values[r.benchmark_name() + "|" + name] = c.value;
-  }
-  double Get(const std::string& bench, const std::string& counter) const {
-    auto it = values.find(bench + "_median|" + counter);
-    if (it == values.end()) it = values.find(bench + "|" + counter);
-    return it == values.end() ? 0 : it->second;
-  }
-  std::map<std::string, double> values;
 };
 
 inline int Run(int argc, char** argv, const std::vector<Pair>& pairs) {
@@ -47,12 +32,13 @@ inline int Run(int argc, char** argv, const std::vector<Pair>& pairs) {
   }
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
-  Reporter reporter;
+  benchsupport::RunTimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   bool ok = true;
   std::printf("\n");
   for (const auto& p : pairs) {
-    const double s = reporter.Get(p.subject, p.counter), q = reporter.Get(p.peer, p.counter);
+    const double s = reporter.Counter(p.subject, p.counter).value_or(0);
+    const double q = reporter.Counter(p.peer, p.counter).value_or(0);
     if (s <= 0 || q <= 0) {
       std::printf("ratio %s / %s: missing (filtered out?)\n", p.subject.c_str(), p.peer.c_str());
       continue;

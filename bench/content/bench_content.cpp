@@ -22,13 +22,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/run_times.h"
 #include "content/ContentEnv.h"
 #include "content/LoadConfigFiles.h"
 #include "content/Md5Hasher.h"
@@ -338,32 +337,6 @@ BENCHMARK(BM_CurlThenMd5sum)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_LoadConfigInit)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Awk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The median time per iteration of every benchmark (of its repetitions when there are several).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        ms_[name] = r.GetAdjustedRealTime();
-        medians_.insert(name);
-      } else if (r.run_type == Run::RT_Iteration && !medians_.count(name)) {
-        ms_[name] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    auto it = ms_.find(name);
-    return it == ms_.end() ? -1 : it->second;
-  }
-
- private:
-  std::map<std::string, double> ms_;
-  std::set<std::string> medians_;
-};
-
 struct Ratio {
   const char* subject;
   const char* peer;
@@ -383,7 +356,7 @@ int main(int argc, char** argv) {
   argc = static_cast<int>(args.size());
   benchmark::Initialize(&argc, args.data());
   if (benchmark::ReportUnrecognizedArguments(argc, args.data())) return 1;
-  RatioReporter reporter;
+  benchsupport::RunTimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const Ratio ratios[] = {
       {"BM_Download/0", "BM_CurlCommandLine/0", "1,000 x 64 KiB: time, downloader / curl", false, 1.25},
@@ -396,7 +369,8 @@ int main(int argc, char** argv) {
   bool ok = true;
   std::printf("\n%-56s %10s %10s %8s %10s\n", "ratio (median ms per iteration)", "subject", "peer", "ratio", "target");
   for (const auto& r : ratios) {
-    const double s = reporter.Time(r.subject), p = reporter.Time(r.peer);
+    // Median ms per iteration of the repetitions; "BM_Download/0" finds "BM_Download/0/iterations:2/manual_time".
+    const double s = reporter.RealTime(r.subject), p = reporter.RealTime(r.peer);
     if (s <= 0 || p <= 0) {
       std::printf("%-56s missing (filtered out or failed)\n", r.label);
       continue;

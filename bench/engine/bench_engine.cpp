@@ -12,13 +12,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/run_times.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
 
@@ -88,12 +87,7 @@ struct InterleavedFrame {
   int blocks = 0;
 } gInterleaved;
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using benchsupport::Median;
 
 void BM_FrameInterleaved(benchmark::State& state) {
   constexpr int kReps = 200, kBlocks = 41;
@@ -206,32 +200,12 @@ void BM_SqliteByHand(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteByHand)->UseRealTime()->MinTime(2.0);
 
-// Prints the console report and keeps each benchmark's real time per iteration for the ratios
-// (the median when --benchmark_repetitions is given).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (auto& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians[r.run_name.str()] = r.GetAdjustedRealTime();
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) singles[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> medians, singles;
-};
-
-// The time of the benchmark whose name starts with `name` ("BM_X" matches "BM_X/real_time").
-const double* TimeOf(const RatioReporter& r, const std::string& name) {
-  for (auto* m : {&r.medians, &r.singles})
-    for (auto& [full, t] : *m)
-      if (full == name || full.rfind(name + "/", 0) == 0) return &t;
-  return nullptr;
-}
-
-void PrintRatio(const RatioReporter& r, const std::string& ours, const std::string& peer, double target) {
-  const double *a = TimeOf(r, ours), *b = TimeOf(r, peer);
-  if (!a || !b || *b <= 0) return;
-  const double ratio = *a / *b;
+// Real times per iteration, the medians when --benchmark_repetitions is given; "BM_X" finds
+// "BM_X/real_time".
+void PrintRatio(const benchsupport::RunTimesReporter& r, const std::string& ours, const std::string& peer, double target) {
+  const double a = r.RealTime(ours), b = r.RealTime(peer);
+  if (a < 0 || b <= 0) return;
+  const double ratio = a / b;
   char line[256];
   std::snprintf(line, sizeof line, "ratio %s / %s = %.2fx (target <= %.2fx) %s", ours.c_str(), peer.c_str(), ratio, target,
                 ratio <= target ? "OK" : "OVER");
@@ -243,7 +217,7 @@ void PrintRatio(const RatioReporter& r, const std::string& ours, const std::stri
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  benchsupport::RunTimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::cout << "\nRatios (real time per iteration; the first peer calls the same 1,000 components, the second\n"
                "1,000 small objects allocated back to back):" << std::endl;

@@ -8,13 +8,13 @@
 // then alternates blocks of host and raw calls in one loop (less sensitive to a busy machine).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "bench/binding/ratio_reporter.h"
+#include "bench/support/run_times.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/time.h"
@@ -170,11 +170,7 @@ Interleaved MeasureInterleaved(const char* label, HostCall host, RawCall raw) {
       h.push_back(block(host));
     }
   }
-  auto median = [](std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  return {label, median(h), median(r)};
+  return {label, benchsupport::Median(h), benchsupport::Median(r)};
 }
 
 void RunInterleaved() {

@@ -10,10 +10,10 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/support/run_times.h"
 #include "script/modules/pb/lua_pb.h"
 
 namespace {
@@ -151,27 +151,17 @@ BENCHMARK(BM_CppDynamicParse);
 BENCHMARK(BM_LuaEncode);
 BENCHMARK(BM_CppDynamicSerialize);
 
-// Remembers each benchmark's time per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RunTimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Real times per iteration (the medians when --benchmark_repetitions is given).
   auto ratio = [&](const char* lua, const char* cpp) {
-    auto a = reporter.times.find(lua), b = reporter.times.find(cpp);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
-    std::printf("%s / %s = %.2fx (target: within 3x)\n", lua, cpp, a->second / b->second);
+    const double a = reporter.RealTime(lua), b = reporter.RealTime(cpp);
+    if (a < 0 || b <= 0) return;
+    std::printf("%s / %s = %.2fx (target: within 3x)\n", lua, cpp, a / b);
   };
   std::printf("message: %zu bytes\n", Get().bytes.size());
   ratio("BM_LuaDecode", "BM_CppDynamicParse");

@@ -4,12 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <lua.hpp>
 
+#include "bench/support/run_times.h"
 #include "script/modules/rapidjson/lua_rapidjson.h"
 
 namespace {
@@ -114,38 +114,21 @@ void RunWorkload(benchmark::State& state, const char* library, const char* workl
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// Keeps the best time per iteration of each benchmark (each is registered several times, the
-// two libraries taking turns, so a busy machine slows both alike) and prints the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find("/min_time"));
-      auto [it, fresh] = times_.emplace(name, run.GetAdjustedRealTime());
-      if (!fresh && run.GetAdjustedRealTime() < it->second) it->second = run.GetAdjustedRealTime();
+// Prints the throughput ratios from the best time per iteration of each benchmark (each is
+// registered several times, the two libraries taking turns, so a busy machine slows both alike).
+void PrintRatios(const benchsupport::RunTimesReporter& reporter) {
+  std::printf("\nThroughput of rapidjson relative to cjson, best of %d runs each (above 1.00x: rapidjson is faster):\n",
+              kRounds);
+  for (const char* workload : {"decode_catalogue", "encode_catalogue", "decode_small", "encode_small"}) {
+    const double ours = reporter.BestRealTime(std::string("rapidjson/") + workload);
+    const double theirs = reporter.BestRealTime(std::string("cjson/") + workload);
+    if (ours <= 0 || theirs < 0) {
+      std::printf("  %-18s  (not measured)\n", workload);
+      continue;
     }
-    ConsoleReporter::ReportRuns(runs);
+    std::printf("  %-18s  %.2fx\n", workload, theirs / ours);
   }
-
-  void PrintRatios() const {
-    std::printf("\nThroughput of rapidjson relative to cjson, best of %d runs each (above 1.00x: rapidjson is faster):\n",
-                kRounds);
-    for (const char* workload : {"decode_catalogue", "encode_catalogue", "decode_small", "encode_small"}) {
-      auto ours = times_.find(std::string("rapidjson/") + workload);
-      auto theirs = times_.find(std::string("cjson/") + workload);
-      if (ours == times_.end() || theirs == times_.end() || ours->second <= 0) {
-        std::printf("  %-18s  (not measured)\n", workload);
-        continue;
-      }
-      std::printf("  %-18s  %.2fx\n", workload, theirs->second / ours->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
@@ -185,9 +168,9 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RunTimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   lua_close(g_L);
   return 0;

@@ -18,7 +18,6 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "bench/net/ratio_reporter.h"
+#include "bench/support/run_times.h"
 #include "net/NetClientSink.h"
 #include "net/NetScriptSink.h"
 #include "net/NetWorkManager.h"
@@ -235,12 +235,7 @@ struct Interleaved {
   int blocks = 0;
 } g_interleaved;
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using benchsupport::Median;
 
 void BM_RoundTripInterleaved(benchmark::State& state) {
   constexpr int kBlock = 500;
