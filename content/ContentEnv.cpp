@@ -1,8 +1,8 @@
 // Paths and addresses from AppConfig and GameConfig; the settings store is the engine's PlayerPrefs.
 #include "content/ContentEnv.h"
 
-#include "app/AppConfig.h"
-#include "app/GameConfig.h"
+#include "core/AppConfig.h"
+#include "core/GameConfig.h"
 #include "content/ContentEnvLocal.h"
 #include "engine/settings_store.h"
 

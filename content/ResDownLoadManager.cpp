@@ -13,7 +13,7 @@
 #include <vector>
 #include <system_error>
 
-#include "app/GameEventType.h"
+#include "core/GameEventType.h"
 #include "content/ContentEnv.h"
 #include "content/ContentFileName.h"
 #include "content/LoadConfigFiles.h"

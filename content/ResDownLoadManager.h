@@ -30,7 +30,7 @@
 #include <string>
 #include <thread>
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 #include "content/DownloadTransport.h"
 #include "content/GameQueue.h"
 #include "content/ResDownLoadItem.h"

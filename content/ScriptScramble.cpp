@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/Utf16.h"
+#include "core/Utf16.h"
 
 namespace content {
 

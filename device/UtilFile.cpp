@@ -9,7 +9,7 @@
 
 #include <openssl/evp.h>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "device/FileWalk.h"
 #include "device/Util.h"
 #include "engine/application.h"

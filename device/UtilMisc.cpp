@@ -2,7 +2,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "app/GameEventBase.h"
+#include "core/GameEventBase.h"
 #include "device/Util.h"
 #include "engine/application.h"
 #include "engine/log.h"

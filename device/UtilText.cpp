@@ -8,7 +8,7 @@
 
 #include <rapidjson/error/en.h>
 
-#include "app/Utf16.h"
+#include "core/Utf16.h"
 #include "device/Util.h"
 #include "engine/text.h"
 

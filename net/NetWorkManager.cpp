@@ -1,7 +1,7 @@
 #include "net/NetWorkManager.h"
 
-#include "app/GameEvent.h"
-#include "app/GameEventType.h"
+#include "core/GameEvent.h"
+#include "core/GameEventType.h"
 #include "engine/time.h"
 #include "net/NetPacketHeader.h"
 #include "net/SimpleClient.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 #include "net/ConnectionStatus.h"
 #include "net/NetNotify.h"
 #include "net/NetPacket.h"

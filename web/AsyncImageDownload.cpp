@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppConfig.h"
-#include "app/GameConfig.h"
+#include "core/AppConfig.h"
+#include "core/GameConfig.h"
 #include "engine/log.h"
 #include "engine/routine.h"
 #include "engine/web/web_request.h"

@@ -4,7 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/HttpClientSettings.h"
+#include "core/HttpClientSettings.h"
 #include "engine/log.h"
 #include "engine/routine.h"
 #include "engine/time.h"

@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
-#include "bench/binding/ratio_reporter.h"
+#include "bench/lua_binder/ratio_reporter.h"
 #include "bench/support/run_times.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/time.h"
-#include "script/binding/binder.h"
-#include "script/host/LuaManager.h"
+#include "lua/binder/binder.h"
+#include "host/LuaManager.h"
 
 namespace {
 

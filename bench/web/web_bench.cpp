@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/HttpClientSettings.h"
+#include "core/HttpClientSettings.h"
 #include "engine/engine.h"
 #include "engine/object.h"
 #include "engine/web/web_request.h"

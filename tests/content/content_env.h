@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/AppConfig.h"
-#include "app/GameConfig.h"
+#include "core/AppConfig.h"
+#include "core/GameConfig.h"
 #include "content/ContentEnvLocal.h"
 #include "engine/application.h"
 #include "engine/settings_store.h"

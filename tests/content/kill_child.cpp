@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "app/AppConfig.h"
-#include "app/GameConfig.h"
+#include "core/AppConfig.h"
+#include "core/GameConfig.h"
 #include "content/LoadConfigFiles.h"
 #include "content/ResDownLoadManager.h"
 #include "engine/application.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "device/GameHelpUtil.h"
 #include "device/Util.h"
 #include "engine/application.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameEventBase.h"
+#include "core/GameEventBase.h"
 #include "device/GameHelpUtil.h"
 #include "device/Util.h"
 #include "engine/application.h"

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/AppConfig.h"
-#include "app/GameEvent.h"
+#include "core/AppConfig.h"
+#include "core/GameEvent.h"
 #include "engine/application.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/engine.h"
-#include "script/binding/binder.h"
-#include "script/host/LuaFileManager.h"
-#include "script/host/LuaManager.h"
-#include "script/host/ShellBindings.h"
+#include "lua/binder/binder.h"
+#include "host/LuaFileManager.h"
+#include "host/LuaManager.h"
+#include "shell/lua/ShellBindings.h"
 #include "tests/support/temp_dir.h"
 
 namespace hosttest {

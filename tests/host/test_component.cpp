@@ -2,7 +2,7 @@
 // with their argument arrays, the lookups by module name in every spelling, modules and event
 // functions that fail.
 #include "engine/events.h"
-#include "script/host/LuaComponent.h"
+#include "host/LuaComponent.h"
 #include "tests/host/host_fixture.h"
 #include "tests/support/log_capture.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "content/ScriptScramble.h"
-#include "script/host/ScriptDescramble.h"
+#include "host/ScriptDescramble.h"
 #include "tests/host/host_fixture.h"
 #include "tests/support/log_capture.h"
 

@@ -2,7 +2,7 @@
 // object (and the component itself, which the script object points back at), the arrays handed
 // to event functions, a script callback held by the host, bus handlers. Counted in the binder's
 // live references and in the Lua registry, and seen from Lua through weak tables.
-#include "script/host/LuaComponent.h"
+#include "host/LuaComponent.h"
 #include "tests/host/host_fixture.h"
 
 namespace {

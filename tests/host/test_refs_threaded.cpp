@@ -3,7 +3,7 @@
 // the main thread.
 #include <thread>
 
-#include "script/host/LuaComponent.h"
+#include "host/LuaComponent.h"
 #include "tests/host/host_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/GameEvent.h"
+#include "core/GameEvent.h"
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/object.h"

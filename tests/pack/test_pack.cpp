@@ -11,7 +11,7 @@
 #include "../content/download_fixture.h"
 #include "../content/nginx_fixture.h"
 #include "../content/temp_dir.h"
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "content/GameList.h"
 #include "content/Md5Hasher.h"
 #include "content/ScriptScramble.h"
@@ -22,7 +22,7 @@
 #include "engine/media/text_asset.h"
 #include "engine/media/texture2d.h"
 #include "engine/scene_document.h"
-#include "script/resources/ResouseManager.h"
+#include "resources/ResouseManager.h"
 #include "tools/pack/content_packer.h"
 
 using namespace testing_content;

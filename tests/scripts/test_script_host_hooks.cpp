@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "app/AppConfig.h"
-#include "app/GameConfig.h"
-#include "app/GameEvent.h"
-#include "app/GameManager.h"
-#include "app/MainGame.h"
-#include "app/PemvoSDKConfig.h"
-#include "app/PemvoSDKMgr.h"
+#include "core/AppConfig.h"
+#include "core/GameConfig.h"
+#include "core/GameEvent.h"
+#include "shell/GameManager.h"
+#include "shell/MainGame.h"
+#include "core/PemvoSDKConfig.h"
+#include "publisher/PemvoSDKMgr.h"
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "net/NetWorkManager.h"
-#include "script/host/LuaManager.h"
-#include "script/host/ShellScriptHost.h"
+#include "host/LuaManager.h"
+#include "shell/lua/ShellScriptHost.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "app/AppConfig.h"
-#include "app/GameConfig.h"
+#include "core/AppConfig.h"
+#include "core/GameConfig.h"
 #include "engine/application.h"
 #include "tests/engine_web/web_test_support.h"
 #include "tests/support/log_capture.h"

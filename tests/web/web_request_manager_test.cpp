@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/HttpClientSettings.h"
+#include "core/HttpClientSettings.h"
 #include "tests/engine_web/web_test_support.h"
 #include "tests/support/log_capture.h"
 #include "web/WebRequestManager.h"

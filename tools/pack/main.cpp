@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "content/ScriptScramble.h"
 #include "tools/pack/content_packer.h"
 

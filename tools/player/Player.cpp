@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/GameManager.h"
-#include "app/MainGame.h"
+#include "shell/GameManager.h"
+#include "shell/MainGame.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene_document.h"
 #include "engine/settings_store.h"
-#include "script/host/ShellScriptHost.h"
+#include "shell/lua/ShellScriptHost.h"
 
 namespace player {
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@ std::optional<eng::RuntimePlatform> ParsePlatform(const std::string& name);
 int RunStartScene(const PlayerOptions& options);
 
 // `player run [--time-limit S] FILE.lua [args...]`: runs a Lua file in the shell's environment with
-// the same application values as the start scene (see script/host/ScriptRunner.h for the Runner
+// the same application values as the start scene (see host/ScriptRunner.h for the Runner
 // helpers and the exit status). `args` are the words after "run".
 int RunScript(const PlayerOptions& options, const std::vector<std::string>& args);
 

@@ -1,0 +1,14 @@
+// The content downloader's classes for scripts: one registration function per bound class, each in the
+// lua_<Class>.cpp of this folder. The shell's binding list (shell/lua/ShellBindings.cpp) runs them.
+#pragma once
+
+namespace lua {
+class Binder;
+}
+
+namespace shell_lua {
+
+void OpenResDownLoadManager(lua::Binder& binder);
+void OpenResQueueItem(lua::Binder& binder);
+
+}  // namespace shell_lua

@@ -1,0 +1,14 @@
+// The file, hash, time and scene helpers for scripts: one registration function per bound class, each in the
+// lua_<Class>.cpp of this folder. The shell's binding list (shell/lua/ShellBindings.cpp) runs them.
+#pragma once
+
+namespace lua {
+class Binder;
+}
+
+namespace shell_lua {
+
+void OpenGameHelpUtil(lua::Binder& binder);
+void OpenUtil(lua::Binder& binder);
+
+}  // namespace shell_lua

@@ -1,0 +1,15 @@
+// The script host's own classes for scripts: one registration function per bound class, each in the
+// lua_<Class>.cpp of this folder. The shell's binding list (shell/lua/ShellBindings.cpp) runs them.
+#pragma once
+
+namespace lua {
+class Binder;
+}
+
+namespace shell_lua {
+
+void OpenLuaComponent(lua::Binder& binder);
+void OpenLuaFileManager(lua::Binder& binder);
+void OpenLuaManager(lua::Binder& binder);
+
+}  // namespace shell_lua

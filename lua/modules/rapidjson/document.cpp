@@ -1,0 +1,556 @@
+// rapidjson.Document, rapidjson.SchemaDocument and rapidjson.SchemaValidator.
+#include <optional>
+
+#include "lua/modules/rapidjson/module.h"
+
+namespace lua_rapidjson {
+namespace {
+
+struct SchemaBox {
+  rj::Document source;  // kept for the schema's lifetime: the schema was compiled from it
+  std::optional<rj::SchemaDocument> schema;
+};
+
+struct ValidatorBox {
+  std::optional<rj::SchemaValidator> validator;  // its SchemaDocument is held as user value 1
+};
+
+template <class T>
+T* CheckCell(lua_State* L, int idx, const char* meta) {
+  auto* cell = static_cast<Cell<T>*>(luaL_checkudata(L, idx, meta));
+  if (!cell->alive) luaL_error(L, "%s already closed", meta);
+  return cell->get();
+}
+
+rj::Document* CheckDocument(lua_State* L, int idx) { return CheckCell<rj::Document>(L, idx, kDocumentMetaName); }
+
+// Forwards SAX events to a document, stopping at kMaxNesting levels.
+template <class Handler>
+class DepthLimiter {
+ public:
+  explicit DepthLimiter(Handler& handler) : handler_(handler) {}
+  bool tooDeep() const { return tooDeep_; }
+
+  bool Null() { return handler_.Null(); }
+  bool Bool(bool b) { return handler_.Bool(b); }
+  bool Int(int i) { return handler_.Int(i); }
+  bool Uint(unsigned u) { return handler_.Uint(u); }
+  bool Int64(int64_t i) { return handler_.Int64(i); }
+  bool Uint64(uint64_t u) { return handler_.Uint64(u); }
+  bool Double(double d) { return handler_.Double(d); }
+  bool RawNumber(const char* s, rj::SizeType n, bool copy) { return handler_.RawNumber(s, n, copy); }
+  bool String(const char* s, rj::SizeType n, bool copy) { return handler_.String(s, n, copy); }
+  bool Key(const char* s, rj::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
+  bool StartObject() { return Enter() && handler_.StartObject(); }
+  bool EndObject(rj::SizeType n) {
+    --depth_;
+    return handler_.EndObject(n);
+  }
+  bool StartArray() { return Enter() && handler_.StartArray(); }
+  bool EndArray(rj::SizeType n) {
+    --depth_;
+    return handler_.EndArray(n);
+  }
+
+ private:
+  bool Enter() {
+    if (++depth_ > kMaxNesting) {
+      tooDeep_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  Handler& handler_;
+  int depth_ = 0;
+  bool tooDeep_ = false;
+};
+
+// Parses NUL-terminated text into `doc`, replacing its contents; on failure `doc` keeps its
+// old contents. Parsing into a fresh document and swapping also frees the old contents,
+// which a document's pool allocator would otherwise keep until the document goes away.
+bool ParseDocument(Scratch& scratch, rj::Document& doc, const char* text, size_t length, size_t offsetBase,
+                   Failure& failure) {
+  return Guarded(failure, [&] {
+    rj::Document fresh;
+    rj::StringStream is(text);
+    rj::ParseResult result;
+    bool tooDeep = false;
+    auto generate = [&](rj::Document& target) {
+      DepthLimiter<rj::Document> limiter(target);
+      result = scratch.reader.Parse<kParseFlags>(is, limiter);
+      tooDeep = limiter.tooDeep();
+      return !result.IsError();
+    };
+    fresh.Populate(generate);
+    if (result.IsError()) {
+      SetParseFailure(failure, result.Code(), offsetBase + result.Offset(),
+                      tooDeep ? LuaBuilder::Stop::kTooDeep : LuaBuilder::Stop::kNone, ErrorStyle::kDocument);
+      return false;
+    }
+    if (is.Tell() != length) {
+      SetParseFailure(failure, rj::kParseErrorDocumentRootNotSingular, offsetBase + is.Tell(), LuaBuilder::Stop::kNone,
+                      ErrorStyle::kDocument);
+      return false;
+    }
+    doc.Swap(fresh);
+    return true;
+  });
+}
+
+// Converts the Lua value at idx into `target` (replacing its root).
+bool ConvertInto(lua_State* L, Scratch& scratch, int idx, rj::Document& target, Failure& failure) {
+  idx = lua_absindex(L, idx);
+  const int top = lua_gettop(L);
+  WalkOptions options;
+  options.maxDepth = kMaxNesting;
+  WalkError error = WalkError::kNone;
+  const char* badType = "";
+  bool ok = Guarded(failure, [&] {
+    auto generate = [&](rj::Document& d) {
+      LuaWalker<rj::Document> walker(L, d, options, scratch.keys);
+      bool walked = walker.Walk(idx);
+      error = walker.error();
+      badType = walker.badType();
+      return walked;
+    };
+    target.Populate(generate);
+    if (error != WalkError::kNone) {
+      SetWalkFailure(failure, error, badType, WalkPurpose::kConvert);
+      return false;
+    }
+    return true;
+  });
+  lua_settop(L, top);
+  return ok;
+}
+
+// Pushes a document value as Lua values.
+bool PushValue(lua_State* L, Scratch& scratch, const rj::Value& value, Failure& failure) {
+  const int top = lua_gettop(L);
+  bool ok = Guarded(failure, [&] {
+    LuaBuilder builder(L, scratch.frames.data(), kMaxDocumentDepth, lua_upvalueindex(kObjectMetaUpvalue),
+                       lua_upvalueindex(kArrayMetaUpvalue));
+    if (value.Accept(builder)) return true;
+    SetParseFailure(failure, rj::kParseErrorTermination, 0, builder.stop(), ErrorStyle::kDocument);
+    return false;
+  });
+  if (!ok) lua_settop(L, top);
+  return ok;
+}
+
+const char* PointerErrorText(rj::PointerParseErrorCode code) {
+  switch (code) {
+    case rj::kPointerParseErrorTokenMustBeginWithSolidus:
+      return "a token must begin with '/'";
+    case rj::kPointerParseErrorInvalidEscape:
+      return "invalid escape";
+    case rj::kPointerParseErrorInvalidPercentEncoding:
+      return "invalid percent encoding in URI fragment";
+    case rj::kPointerParseErrorCharacterMustPercentEncode:
+      return "a character must be percent-encoded in URI fragment";
+    default:
+      return "invalid JSON pointer";
+  }
+}
+
+bool CheckPointer(const rj::Pointer& pointer, Failure& failure) {
+  if (pointer.IsValid()) return true;
+  failure.Set("invalid JSON pointer: %s at offset %zu", PointerErrorText(pointer.GetParseErrorCode()),
+              pointer.GetParseErrorOffset());
+  return false;
+}
+
+// Refuses what Pointer::Set would do unboundedly: more tokens than a document may nest, or an
+// array index far past the end of its array (the gap is filled with nulls).
+bool CheckPointerForSet(const rj::Pointer& pointer, const rj::Value& root, Failure& failure) {
+  if (!CheckPointer(pointer, failure)) return false;
+  if (pointer.GetTokenCount() > static_cast<size_t>(kMaxNesting)) {
+    failure.Set("JSON pointer has more than %d tokens", kMaxNesting);
+    return false;
+  }
+  const rj::Value* v = &root;
+  bool exists = true;
+  for (size_t i = 0; i < pointer.GetTokenCount(); ++i) {
+    const rj::Pointer::Token& t = pointer.GetTokens()[i];
+    const bool isIndex = t.index != rj::kPointerInvalidIndex;
+    size_t size = 0;  // of the array the index goes into
+    if (exists && v->IsArray() && t.length == 1 && t.name[0] == '-') {
+      exists = false;
+      continue;
+    }
+    if (exists && v->IsArray() && isIndex) {
+      if (t.index < v->Size()) {
+        v = &(*v)[t.index];
+        continue;
+      }
+      size = v->Size();
+      exists = false;
+    } else if (exists && v->IsObject()) {
+      rj::Value name(rj::StringRef(t.name, t.length));
+      rj::Value::ConstMemberIterator m = v->FindMember(name);
+      if (m != v->MemberEnd()) {
+        v = &m->value;
+        continue;
+      }
+      exists = false;
+      continue;
+    } else {
+      exists = false;
+    }
+    if (isIndex && t.index - size > kMaxArrayPadding) {
+      failure.Set("array index %zu is too far past the end of the array", static_cast<size_t>(t.index));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OptPretty(lua_State* L, int idx) {
+  if (lua_isnoneornil(L, idx)) return false;
+  luaL_checktype(L, idx, LUA_TTABLE);
+  lua_getfield(L, idx, "pretty");
+  bool pretty = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return pretty;
+}
+
+// Writes the document into scratch.out.
+bool Stringify(Scratch& scratch, const rj::Document& doc, bool pretty, Failure& failure) {
+  return Guarded(failure, [&] {
+    bool ok = false;
+    if (pretty) {
+      scratch.pretty.Reset(scratch.out);
+      ok = doc.Accept(scratch.pretty);
+    } else {
+      scratch.writer.Reset(scratch.out);
+      ok = doc.Accept(scratch.writer);
+    }
+    if (!ok) failure.Set("error while encoding");
+    return ok;
+  });
+}
+
+int PushParseOutcome(lua_State* L, bool ok, const Failure& failure) {
+  if (ok) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  lua_pushnil(L);
+  lua_pushstring(L, failure.text);
+  return 2;
+}
+
+constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
+
+// ---------------------------------------------------------------------------------------
+// Document methods
+
+int DocumentParse(lua_State* L) {
+  rj::Document* doc = CheckDocument(L, 1);
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 2, &length);
+  Failure failure;
+  bool ok = false;
+  {
+    ScratchLease scratch(L);
+    ok = ParseDocument(*scratch, *doc, text, length, 0, failure);
+  }
+  return PushParseOutcome(L, ok, failure);
+}
+
+int DocumentParseFile(lua_State* L) {
+  rj::Document* doc = CheckDocument(L, 1);
+  const char* path = luaL_checkstring(L, 2);
+  Failure failure;
+  bool ok = false;
+  {
+    ScratchLease scratch(L);
+    std::string& text = scratch->text;
+    ok = Guarded(failure, [&] { return ReadWholeFile(path, text, failure); });
+    if (ok) {
+      const size_t bom = text.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0;
+      ok = ParseDocument(*scratch, *doc, text.c_str() + bom, text.size() - bom, bom, failure);
+    }
+  }
+  return PushParseOutcome(L, ok, failure);
+}
+
+int DocumentGet(lua_State* L) {
+  rj::Document* doc = CheckDocument(L, 1);
+  size_t length = 0;
+  const char* source = luaL_checklstring(L, 2, &length);
+  const bool hasDefault = lua_gettop(L) >= 3;
+  Failure pointerFailure;
+  const rj::Value* found = nullptr;
+  const bool valid = Guarded(pointerFailure, [&] {
+    rj::Pointer pointer(source, length);
+    if (!CheckPointer(pointer, pointerFailure)) return false;
+    found = pointer.Get(*static_cast<const rj::Value*>(doc));
+    return true;
+  });
+  if (!valid) return luaL_argerror(L, 2, pointerFailure.text);
+  if (found == nullptr) {
+    if (hasDefault)
+      lua_pushvalue(L, 3);
+    else
+      lua_pushnil(L);
+    return 1;
+  }
+  Failure failure;
+  bool pushed = false;
+  {
+    ScratchLease scratch(L);
+    pushed = PushValue(L, *scratch, *found, failure);
+  }
+  if (!pushed) return luaL_error(L, "%s", failure.text);
+  return 1;
+}
+
+int DocumentSet(lua_State* L) {
+  rj::Document* doc = CheckDocument(L, 1);
+  size_t length = 0;
+  const char* source = luaL_checklstring(L, 2, &length);
+  Failure pointerFailure;
+  const bool valid = Guarded(pointerFailure, [&] {
+    rj::Pointer pointer(source, length);
+    return CheckPointerForSet(pointer, *doc, pointerFailure);
+  });
+  if (!valid) return luaL_argerror(L, 2, pointerFailure.text);
+  Failure failure;
+  bool ok = false;
+  {
+    ScratchLease scratch(L);
+    ok = Guarded(failure, [&] {
+      // Built with the document's own allocator, so the value can be moved into place.
+      rj::Document value(&doc->GetAllocator());
+      if (!ConvertInto(L, *scratch, 3, value, failure)) return false;
+      rj::Pointer pointer(source, length);
+      pointer.Set(*doc, static_cast<rj::Value&>(value), doc->GetAllocator());
+      return true;
+    });
+  }
+  if (!ok) return luaL_error(L, "%s", failure.text);
+  return 0;
+}
+
+int DocumentStringify(lua_State* L) {
+  rj::Document* doc = CheckDocument(L, 1);
+  const bool pretty = OptPretty(L, 2);
+  Failure failure;
+  bool ok = false;
+  {
+    ScratchLease scratch(L);
+    ok = Stringify(*scratch, *doc, pretty, failure);
+    if (ok) lua_pushlstring(L, scratch->out.GetString(), scratch->out.GetSize());
+  }
+  if (!ok) return luaL_error(L, "%s", failure.text);
+  return 1;
+}
+
+int DocumentSave(lua_State* L) {
+  rj::Document* doc = CheckDocument(L, 1);
+  const char* path = luaL_checkstring(L, 2);
+  const bool pretty = OptPretty(L, 3);
+  Failure failure;
+  bool encoded = false;
+  bool written = false;
+  {
+    ScratchLease scratch(L);
+    encoded = Stringify(*scratch, *doc, pretty, failure);
+    if (encoded) written = WriteWholeFile(path, scratch->out.GetString(), scratch->out.GetSize(), failure);
+  }
+  if (!encoded) return luaL_error(L, "%s", failure.text);
+  if (!written) {
+    lua_pushboolean(L, 0);
+    lua_pushstring(L, failure.text);
+    return 2;
+  }
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+int DocumentGc(lua_State* L) {
+  CollectCell<rj::Document>(L, kDocumentMetaName);
+  return 0;
+}
+
+int DocumentToString(lua_State* L) {
+  auto* cell = static_cast<Cell<rj::Document>*>(luaL_checkudata(L, 1, kDocumentMetaName));
+  if (cell->alive)
+    lua_pushfstring(L, "%s (%p)", kDocumentMetaName, static_cast<void*>(cell));
+  else
+    lua_pushfstring(L, "%s (closed)", kDocumentMetaName);
+  return 1;
+}
+
+const luaL_Reg kDocumentMethods[] = {
+    {"parse", DocumentParse},
+    {"parseFile", DocumentParseFile},
+    {"get", DocumentGet},
+    {"set", DocumentSet},
+    {"stringify", DocumentStringify},
+    {"save", DocumentSave},
+    {"__gc", DocumentGc},
+    {"__tostring", DocumentToString},
+    {nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------------------------------
+// SchemaDocument and SchemaValidator
+
+int SchemaDocumentGc(lua_State* L) {
+  CollectCell<SchemaBox>(L, kSchemaDocumentMetaName);
+  return 0;
+}
+
+const luaL_Reg kSchemaDocumentMethods[] = {
+    {"__gc", SchemaDocumentGc},
+    {nullptr, nullptr},
+};
+
+int ValidatorValidate(lua_State* L) {
+  ValidatorBox* box = CheckCell<ValidatorBox>(L, 1, kSchemaValidatorMetaName);
+  lua_getiuservalue(L, 1, 1);
+  CheckCell<SchemaBox>(L, -1, kSchemaDocumentMetaName);
+  lua_pop(L, 1);
+  rj::Document* doc = CheckDocument(L, 2);
+  rj::SchemaValidator& validator = *box->validator;
+  Failure failure;
+  bool valid = false;
+  bool ok = false;
+  {
+    ScratchLease scratch(L);
+    ok = Guarded(failure, [&] {
+      validator.Reset();
+      valid = doc->Accept(validator);
+      if (!valid) {
+        rj::StringBuffer& out = scratch->out;
+        out.Clear();
+        const char* keyword = validator.GetInvalidSchemaKeyword();
+        const char* head = "invalid \"";
+        const char* middle = "\" in docuement at pointer \"";
+        for (const char* p = head; *p; ++p) out.Put(*p);
+        for (const char* p = keyword ? keyword : ""; *p; ++p) out.Put(*p);
+        for (const char* p = middle; *p; ++p) out.Put(*p);
+        validator.GetInvalidDocumentPointer().StringifyUriFragment(out);
+        out.Put('"');
+      }
+      validator.Reset();
+      return true;
+    });
+    if (ok && !valid) lua_pushlstring(L, scratch->out.GetString(), scratch->out.GetSize());
+  }
+  if (!ok) return luaL_error(L, "%s", failure.text);
+  lua_pushboolean(L, valid);
+  if (valid) return 1;
+  lua_insert(L, -2);  // false, message
+  return 2;
+}
+
+int ValidatorGc(lua_State* L) {
+  CollectCell<ValidatorBox>(L, kSchemaValidatorMetaName);
+  return 0;
+}
+
+const luaL_Reg kValidatorMethods[] = {
+    {"validate", ValidatorValidate},
+    {"__gc", ValidatorGc},
+    {nullptr, nullptr},
+};
+
+void RegisterType(lua_State* L, const char* meta, const luaL_Reg* methods, int first) {
+  luaL_newmetatable(L, meta);
+  for (int i = 0; i < kUpvalueCount; ++i) lua_pushvalue(L, first + i);
+  luaL_setfuncs(L, methods, kUpvalueCount);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+void RegisterDocumentTypes(lua_State* L, int first) {
+  RegisterType(L, kDocumentMetaName, kDocumentMethods, first);
+  RegisterType(L, kSchemaDocumentMetaName, kSchemaDocumentMethods, first);
+  RegisterType(L, kSchemaValidatorMetaName, kValidatorMethods, first);
+}
+
+// Document([text | table]): a document, empty, parsed from text (a parse error leaves it
+// empty) or converted from a Lua value.
+int NewDocument(lua_State* L) {
+  const int type = lua_type(L, 1);
+  if (type != LUA_TNONE && type != LUA_TSTRING && type != LUA_TTABLE)
+    return luaL_typeerror(L, 1, "none, string or table");
+  rj::Document* doc = PushCell<rj::Document>(L, kDocumentMetaName, 0);
+  const int result = lua_gettop(L);
+  Failure failure;
+  bool ok = true;
+  {
+    ScratchLease scratch(L);
+    if (type == LUA_TSTRING) {
+      size_t length = 0;
+      const char* text = lua_tolstring(L, 1, &length);
+      Failure ignored;
+      ParseDocument(*scratch, *doc, text, length, 0, ignored);
+    } else if (type == LUA_TTABLE) {
+      ok = ConvertInto(L, *scratch, 1, *doc, failure);
+    }
+  }
+  if (!ok) return luaL_error(L, "%s", failure.text);
+  lua_pushvalue(L, result);
+  return 1;
+}
+
+// SchemaDocument([text | table | Document]): a compiled schema; without an argument, or from
+// text that does not parse, one that accepts everything.
+int NewSchemaDocument(lua_State* L) {
+  const int type = lua_type(L, 1);
+  rj::Document* from = nullptr;
+  if (type == LUA_TUSERDATA)
+    from = CheckDocument(L, 1);
+  else if (type != LUA_TNONE && type != LUA_TSTRING && type != LUA_TTABLE)
+    return luaL_typeerror(L, 1, "none, string, table or rapidjson.Document");
+  SchemaBox* box = PushCell<SchemaBox>(L, kSchemaDocumentMetaName, 0);
+  const int result = lua_gettop(L);
+  Failure failure;
+  bool ok = false;
+  {
+    ScratchLease scratch(L);
+    ok = Guarded(failure, [&] {
+      if (type == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, 1, &length);
+        Failure ignored;
+        ParseDocument(*scratch, box->source, text, length, 0, ignored);
+      } else if (type == LUA_TTABLE) {
+        if (!ConvertInto(L, *scratch, 1, box->source, failure)) return false;
+      } else if (from != nullptr) {
+        box->source.CopyFrom(*from, box->source.GetAllocator());
+      }
+      box->schema.emplace(box->source);
+      return true;
+    });
+  }
+  if (!ok) return luaL_error(L, "%s", failure.text);
+  lua_pushvalue(L, result);
+  return 1;
+}
+
+// SchemaValidator(schemaDocument): validates documents against the schema, which it keeps alive.
+int NewSchemaValidator(lua_State* L) {
+  SchemaBox* schema = CheckCell<SchemaBox>(L, 1, kSchemaDocumentMetaName);
+  luaL_argcheck(L, schema->schema.has_value(), 1, "incomplete rapidjson.SchemaDocument");
+  ValidatorBox* box = PushCell<ValidatorBox>(L, kSchemaValidatorMetaName, 1);
+  lua_pushvalue(L, 1);
+  lua_setiuservalue(L, -2, 1);
+  Failure failure;
+  const bool ok = Guarded(failure, [&] {
+    box->validator.emplace(*schema->schema);
+    return true;
+  });
+  if (!ok) return luaL_error(L, "%s", failure.text);
+  return 1;
+}
+
+}  // namespace lua_rapidjson

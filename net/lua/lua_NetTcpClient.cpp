@@ -1,0 +1,31 @@
+// NetTcpClient for scripts: the TCP client of the script client (connect, send, close, status).
+#include <chrono>
+
+#include "net/NetTcpClient.h"
+#include "lua/binder/binder.h"
+#include "net/lua/NetBindings.h"
+
+namespace shell_lua {
+
+void OpenNetTcpClient(lua::Binder& binder) {
+  using net::NetTcpClient;
+  binder.Class<NetTcpClient>("NetTcpClient")
+      .Constant("ConnectTimeoutMs", static_cast<lua_Integer>(NetTcpClient::kConnectTimeout.count()))
+      .Method<&NetTcpClient::Connect>("Connect")
+      .Method<[](NetTcpClient& c, const eng::Bytes& buf, std::optional<int32_t> size) {
+        c.SendData(buf, size.value_or(static_cast<int32_t>(buf.size())));
+      }>("SendData")
+      .Method<&NetTcpClient::Close>("Close")
+      .Method<&NetTcpClient::DoFrameUpdate>("DoFrameUpdate")
+      .Method<[](NetTcpClient& c) { return static_cast<int32_t>(c.Status()); }>("Status")
+      .Property<[](NetTcpClient& c) { return static_cast<int32_t>(c.Status()); }>("status")
+      .Property<&NetTcpClient::IsConnected>("IsConnected")
+      .Method<[](NetTcpClient& c, int64_t ms) { c.SetConnectTimeout(std::chrono::milliseconds(ms)); }>(
+          "SetConnectTimeout");
+
+  auto status = binder.Module("ConnectionStatus");
+  for (int32_t v = 0; v <= 10; ++v)
+    status.Constant(net::ConnectionStatusName(static_cast<net::ConnectionStatus>(v)), v);
+}
+
+}  // namespace shell_lua

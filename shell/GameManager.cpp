@@ -1,0 +1,80 @@
+#include "shell/GameManager.h"
+
+#include "publisher/PemvoSDKComponent.h"
+#include "net/NetComponent.h"
+#include "net/NetWorkManager.h"
+#include "web/AsyncImageDownload.h"
+#include "web/WebRequestManager.h"
+#include "engine/log.h"
+
+namespace app {
+
+GameManager::ScriptHostHooks GameManager::scriptHostHooks;
+
+GameManager::GameManager() { InitManager(gameMarName, _gameMar); }
+
+// The hub object belongs to the scene for the whole process; the hub never destroys it.
+GameManager::~GameManager() = default;
+
+void GameManager::InitManager(std::string_view marName, std::shared_ptr<eng::GameObject>& objMar) {
+  if (!eng::IsNull(objMar)) return;
+  if (auto found = eng::GameObject::Find(marName)) {
+    objMar = std::move(found);  // used as it is, not moved out of its scene
+    return;
+  }
+  objMar = eng::GameObject::Create(std::string(marName));
+  eng::GameObject::DontDestroyOnLoad(objMar);
+}
+
+void GameManager::Init() {
+  // The core managers in their fixed order; each runs its own creation steps as it is added.
+  // Slots of managers whose subsystems have not landed yet:
+  // _uiMar = AddOnecComponent<ui::CSUIManager>();               // UI manager (ui/)
+  if (scriptHostHooks.attach) _luaMar = scriptHostHooks.attach(*this);  // script host (script/)
+  // _resMar = AddOnecComponent<content::ResUpdateManager>();    // resource update flow (content/)
+  // _bookMar = AddOnecComponent<content::BookUpdateManager>();  // book catalogue loader (content/)
+  _netCompt = AddOnecComponent<net::NetComponent>();            // network component (net/)
+  _asyncImage = AddOnecComponent<web::AsyncImageDownload>();    // image download and cache (web/)
+  // AddOnecComponent<device::DeviceInteract>();                 // device bridge (device/)
+  AddOnecComponent<web::WebRequestManager>();                   // HTTP request manager (web/)
+  // _gameLog = AddOnecComponent<publisher::GameLog>();          // log capture (publisher/)
+  InitManager(gameMarName, _gameMar);
+}
+
+void GameManager::InitPemvoSDK(OnInitComplete initDelegate) {
+  eng::Log::Info("PemvoSDKMain init.");
+  if (sHasInit) {
+    eng::Log::Info("PemvoSDKMain has inited.");
+    if (initDelegate) initDelegate();
+    return;
+  }
+  if (sInitDelegate) {
+    // A second call while the first is still pending: both callbacks run at completion, and the
+    // components are not added twice.
+    sInitDelegate = [first = std::move(sInitDelegate), second = std::move(initDelegate)] {
+      first();
+      if (second) second();
+    };
+    return;
+  }
+  sInitDelegate = [this, initDelegate = std::move(initDelegate)] {
+    eng::Log::Info("PemvoSDKMain InitDelegate");
+    sHasInit = true;
+    if (initDelegate) initDelegate();
+  };
+  _sdkCompt = AddOnecComponent<PemvoSDKComponent>();
+  eng::Log::Info("PemvoSDKMain init finished.");
+  // Slots of the SDK-side components whose subsystems have not landed yet:
+  // _agreementCompt = AddOnecComponent<publisher::AgreementSigningBehaviour>();  // agreements (publisher/)
+  // _appRatingCompt = AddOnecComponent<publisher::AppRatingBehaviour>();         // app rating (publisher/)
+  // _adMobController = AddOnecComponent<ads::GoogleAdMobController>();           // rewarded ads (ads/)
+}
+
+void GameManager::StartGame() {
+  net::NetWorkManager::Instance()->OnStart();  // network manager (net/)
+  // The script host (script/), the first call into the scripts: luaMar.InitLuaEnv().
+  if (scriptHostHooks.start) scriptHostHooks.start(*this);
+  else eng::Log::Warning("GameManager.StartGame: no script host is built in yet");
+}
+
+}  // namespace app

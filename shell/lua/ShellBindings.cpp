@@ -1,0 +1,66 @@
+// The list of the shell's binding modules, in registration order.
+#include "shell/lua/ShellBindings.h"
+
+#include <exception>
+#include <string>
+
+#include "engine/log.h"
+#include "lua/binder/binder.h"
+#include "lua/engine/lua_engine.h"
+#include "content/lua/ContentBindings.h"
+#include "core/lua/CoreBindings.h"
+#include "device/lua/DeviceBindings.h"
+#include "host/lua/HostBindings.h"
+#include "net/lua/NetBindings.h"
+#include "resources/lua/ResourcesBindings.h"
+#include "web/lua/WebBindings.h"
+
+namespace shell_lua {
+
+const std::vector<BindingModule>& ShellBindingModules() {
+  static const std::vector<BindingModule> modules = {
+      {"engine extras", &lua::OpenEngineExtras},
+      {"LuaManager", &OpenLuaManager},
+      {"LuaFileManager", &OpenLuaFileManager},
+      {"LuaComponent", &OpenLuaComponent},
+      {"ResObject", &OpenResObject},
+      {"ResouseManager", &OpenResouseManager},
+      {"LoopScrollResourceManager", &OpenLoopScrollResourceManager},
+      {"ResQueueItem", &OpenResQueueItem},
+      {"ResDownLoadManager", &OpenResDownLoadManager},
+      {"GameEvent", &OpenGameEvent},
+      {"AppConfig", &OpenAppConfig},
+      {"GameConfig", &OpenGameConfig},
+      {"Util", &OpenUtil},
+      {"GameHelpUtil", &OpenGameHelpUtil},
+      {"NetTcpClient", &OpenNetTcpClient},
+      {"SimpleClient", &OpenSimpleClient},
+      {"NetWorkManager", &OpenNetWorkManager},
+      {"NetComponent", &OpenNetComponent},
+      {"WebRequestManager", &OpenWebRequestManager},
+      {"AsyncImageDownload", &OpenAsyncImageDownload},
+      {"NetHttpPost", &OpenNetHttpPost},
+      {"HttpPost", &OpenHttpPost},
+      {"YP_SMS_Verify", &OpenYP_SMS_Verify},
+      {"GameManager", &OpenGameManager},
+  };
+  return modules;
+}
+
+}  // namespace shell_lua
+
+void RegisterShellBindings(lua_State* L) {
+  lua::Binder* binder = lua::Binder::From(L);
+  if (!binder) {
+    eng::Log::Error("RegisterShellBindings: the Lua state has no binder");
+    return;
+  }
+  lua::OpenEngine(*binder);
+  for (const auto& m : shell_lua::ShellBindingModules()) {
+    try {
+      m.open(*binder);
+    } catch (const std::exception& e) {
+      eng::Log::Error(std::string("RegisterShellBindings: ") + m.name + " failed: " + e.what());
+    }
+  }
+}
