@@ -4,3 +4,11 @@ if(SHELL_SANITIZE)
   add_link_options(-fsanitize=${_san})
   message(STATUS "Sanitizers: ${_san}")
 endif()
+
+# The fuzz build (clang): every library is compiled with libFuzzer's coverage and ASan+UBSan, so a
+# fuzz target linking a folder's library sees that folder's branches. shell_fuzz links the driver.
+if(SHELL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -5,6 +5,9 @@
 #                                                 target of its own). Include root = repo root.
 #   shell_test(name SOURCES ... DEPS ... [LABELS threaded] [TIMEOUT s])
 #   shell_bench(name SOURCES ... DEPS ...)
+#   shell_fuzz(name SOURCES ... DEPS ...)         libFuzzer target (fuzz build only); its seed corpus
+#                                                 is fuzz/<area>/corpus/<name>/ (scripts/fuzz runs
+#                                                 every target for a bounded time)
 #   shell_add_area_folders()                      adds every subfolder with a CMakeLists.txt (the
 #                                                 area folders of tests/, bench/, fuzz/)
 #
@@ -62,6 +65,16 @@ function(shell_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark shell_warnings)
   set_property(GLOBAL APPEND PROPERTY SHELL_BENCHES ${name})
+endfunction()
+
+function(shell_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} shell_warnings)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY SHELL_FUZZERS ${name})
+  set_property(GLOBAL APPEND PROPERTY SHELL_FUZZ_LIST "${name}|${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
 endfunction()
 
 function(shell_add_area_folders)
