@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/support/run_times.h"
+#include "bench/support/report.h"
 #include "content/ContentEnv.h"
 #include "content/LoadConfigFiles.h"
 #include "content/Md5Hasher.h"
@@ -337,51 +337,18 @@ BENCHMARK(BM_CurlThenMd5sum)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_LoadConfigInit)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Awk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-struct Ratio {
-  const char* subject;
-  const char* peer;
-  const char* label;
-  bool throughput;  // print peer time / subject time (same bytes): the throughput ratio
-  double target;    // time ratio at most (or throughput ratio at least)
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  bool hasRepetitions = false;
-  for (char* a : args) hasRepetitions = hasRepetitions || std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-  std::string rep = "--benchmark_repetitions=3";
-  if (!hasRepetitions) args.push_back(rep.data());
-  argc = static_cast<int>(args.size());
-  benchmark::Initialize(&argc, args.data());
-  if (benchmark::ReportUnrecognizedArguments(argc, args.data())) return 1;
-  benchsupport::RunTimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const Ratio ratios[] = {
-      {"BM_Download/0", "BM_CurlCommandLine/0", "1,000 x 64 KiB: time, downloader / curl", false, 1.25},
-      {"BM_Download/1", "BM_CurlCommandLine/1", "4 x 64 MiB: throughput, downloader / curl", true, 0.8},
-      {"BM_Download/0", "BM_CurlThenMd5sum/0", "1,000 x 64 KiB: time, downloader / (curl + md5sum)", false, 0},
-      {"BM_Download/1", "BM_CurlThenMd5sum/1", "4 x 64 MiB: throughput, downloader / (curl + md5sum)", true, 0},
-      {"BM_LoadConfigInit/0", "BM_Awk", "files.txt 100,000 lines, nothing local: Init / awk", false, 3},
-      {"BM_LoadConfigInit/1", "BM_Awk", "files.txt 100,000 lines, all current: Init / awk", false, 3},
-  };
-  bool ok = true;
-  std::printf("\n%-56s %10s %10s %8s %10s\n", "ratio (median ms per iteration)", "subject", "peer", "ratio", "target");
-  for (const auto& r : ratios) {
-    // Median ms per iteration of the repetitions; "BM_Download/0" finds "BM_Download/0/iterations:2/manual_time".
-    const double s = reporter.RealTime(r.subject), p = reporter.RealTime(r.peer);
-    if (s <= 0 || p <= 0) {
-      std::printf("%-56s missing (filtered out or failed)\n", r.label);
-      continue;
-    }
-    const double ratio = r.throughput ? p / s : s / p;
-    const bool pass = r.target <= 0 || (r.throughput ? ratio >= r.target : ratio <= r.target);
-    ok = ok && pass;
-    char target[32] = "-";
-    if (r.target > 0) std::snprintf(target, sizeof target, "%s %.2f%s", r.throughput ? ">=" : "<=", r.target, pass ? "" : " !");
-    std::printf("%-56s %10.1f %10.1f %8.3f %10s\n", r.label, s, p, ratio, target);
-  }
-  benchmark::Shutdown();
-  return ok ? 0 : 1;
+  benchsupport::Report report(argc, argv, {.repetitions = 3});
+  report.Run();
+  report.Time("1,000 x 64 KiB: time, downloader / curl", "BM_Download/0", "BM_CurlCommandLine/0", 1.25);
+  report.Throughput("4 x 64 MiB: throughput, downloader / curl", "BM_Download/1", "BM_CurlCommandLine/1", 0.8);
+  report.Time("1,000 x 64 KiB: time, downloader / (curl + md5sum)", "BM_Download/0", "BM_CurlThenMd5sum/0",
+              report.kNoTarget);
+  report.Throughput("4 x 64 MiB: throughput, downloader / (curl + md5sum)", "BM_Download/1", "BM_CurlThenMd5sum/1",
+                    report.kNoTarget);
+  report.Time("files.txt 100,000 lines, nothing local: Init / awk", "BM_LoadConfigInit/0", "BM_Awk", 3);
+  report.Time("files.txt 100,000 lines, all current: Init / awk", "BM_LoadConfigInit/1", "BM_Awk", 3);
+  return report.Finish();
 }
