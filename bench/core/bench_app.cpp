@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/GameEvent.h"
-#include "bench/core/ratio.h"
+#include "bench/support/report.h"
 #include "device/Util.h"
 
 namespace {
@@ -85,7 +85,12 @@ BENCHMARK(BM_Md5OpenSslDirect)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return appbench::Run(argc, argv,
-                       {{"BM_SendEvent10Native", "BM_PlainLoop10Functions", "items_per_second", 1 / 1.5},
-                        {"BM_Md5Util", "BM_Md5OpenSslDirect", "bytes_per_second", 0.95}});
+  // Repetitions interleaved in random order, so that a change of machine load hits a benchmark
+  // and its peer alike; medians of 9.
+  benchsupport::Report report(argc, argv, {.repetitions = 9, .randomInterleaving = true});
+  report.Run();
+  report.Rate("event bus, 10 handlers, vs a plain loop of std::function", "BM_SendEvent10Native",
+              "BM_PlainLoop10Functions", "items_per_second", 1 / 1.5);
+  report.Rate("Util.md5 of 64 MiB vs OpenSSL EVP_Digest", "BM_Md5Util", "BM_Md5OpenSslDirect", "bytes_per_second", 0.95);
+  return report.Finish();
 }

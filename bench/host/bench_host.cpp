@@ -5,7 +5,8 @@
 //   - the per-frame housekeeping step with 10,000 live and 10,000 dropped references (one frame's
 //     Update through LuaManager), against the same frame with nothing dropped.
 // The ratios are printed at the end; repetitions are interleaved at random. A second measurement
-// then alternates blocks of host and raw calls in one loop (less sensitive to a busy machine).
+// (BM_Interleaved) alternates blocks of host and raw calls in one loop (less sensitive to a busy
+// machine).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,8 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/lua_binder/ratio_reporter.h"
-#include "bench/support/run_times.h"
+#include "bench/support/report.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/time.h"
@@ -122,7 +122,7 @@ void BM_FrameHousekeeping(benchmark::State& state) {
   state.counters["live"] = static_cast<double>(binder.LiveRefCount());
 }
 
-#define PAIRED(bm) BENCHMARK(bm)->Repetitions(9)->ReportAggregatesOnly(true)
+#define PAIRED(bm) BENCHMARK(bm)->Repetitions(9)
 PAIRED(BM_UpdateHost);
 PAIRED(BM_UpdateRaw);
 PAIRED(BM_LateUpdateHost);
@@ -134,8 +134,7 @@ BENCHMARK(BM_FrameHousekeeping)
     ->Args({10000, 10000})
     ->Args({10000, 0})
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->Repetitions(5);
 
 // The same comparison without Google Benchmark's one-after-the-other runs: blocks of calls of the
 // host and of the raw peer alternate, so both see the same machine; the median block of each
@@ -173,7 +172,11 @@ Interleaved MeasureInterleaved(const char* label, HostCall host, RawCall raw) {
   return {label, benchsupport::Median(h), benchsupport::Median(r)};
 }
 
-void RunInterleaved() {
+// Filled by BM_Interleaved: Update, LateUpdate, FixedUpdate.
+Interleaved gInterleaved[3] = {{"Update(dt, udt)", 0, 0}, {"LateUpdate()", 0, 0}, {"FixedUpdate(fdt)", 0, 0}};
+bool gRawFailed = false;
+
+void BM_Interleaved(benchmark::State& state) {
   World w;
   const int update = w.GlobalRef("Update"), late = w.GlobalRef("LateUpdate"), fixed = w.GlobalRef("FixedUpdate");
   lua_State* L = w.L;
@@ -182,42 +185,35 @@ void RunInterleaved() {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     if (nargs > 0) lua_pushnumber(L, a);
     if (nargs > 1) lua_pushnumber(L, b);
-    if (lua_pcall(L, nargs, 0, -nargs - 2) != LUA_OK) std::fprintf(stderr, "raw call failed\n");
+    if (lua_pcall(L, nargs, 0, -nargs - 2) != LUA_OK) gRawFailed = true;
     lua_pop(L, 1);
   };
   script::LuaManager& m = *w.manager;
-  const Interleaved results[] = {
-      MeasureInterleaved("Update(dt, udt), interleaved blocks", [&] { m.Update(); },
-                         [&] { raw(update, 2, eng::Time::deltaTime(), eng::Time::unscaledDeltaTime()); }),
-      MeasureInterleaved("LateUpdate(), interleaved blocks", [&] { m.LateUpdate(); }, [&] { raw(late, 0, 0, 0); }),
-      MeasureInterleaved("FixedUpdate(fdt), interleaved blocks", [&] { m.FixedUpdate(); },
-                         [&] { raw(fixed, 1, eng::Time::fixedDeltaTime(), 0); }),
-  };
-  std::printf("\n%-58s %10s %10s %8s %8s\n", "host vs raw lua_pcall (median ns per call)", "host", "raw", "ratio", "target");
-  for (const auto& r : results) {
-    const double ratio = r.host / r.raw;
-    std::printf("%-58s %10.1f %10.1f %8.3f %8s\n", r.label, r.host, r.raw, ratio, ratio <= 1.2 ? "<= 1.20" : "<= 1.20 !");
+  for (auto _ : state) {
+    gInterleaved[0] = MeasureInterleaved("Update(dt, udt)", [&] { m.Update(); },
+                                         [&] { raw(update, 2, eng::Time::deltaTime(), eng::Time::unscaledDeltaTime()); });
+    gInterleaved[1] = MeasureInterleaved("LateUpdate()", [&] { m.LateUpdate(); }, [&] { raw(late, 0, 0, 0); });
+    gInterleaved[2] = MeasureInterleaved("FixedUpdate(fdt)", [&] { m.FixedUpdate(); },
+                                         [&] { raw(fixed, 1, eng::Time::fixedDeltaTime(), 0); });
   }
+  if (gRawFailed) state.SkipWithError("a raw call failed");
 }
+BENCHMARK(BM_Interleaved)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // The pairs differ by a few nanoseconds, less than the drift of a busy machine between two
   // benchmarks run one after the other: interleave the repetitions unless told otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int n = static_cast<int>(args.size());
-  const int rc = bindbench::RunWithRatios(
-      n, args.data(),
-      {
-          {"BM_UpdateHost", "BM_UpdateRaw", "Update(dt, udt) via LuaManager vs raw lua_pcall", 1.2},
-          {"BM_LateUpdateHost", "BM_LateUpdateRaw", "LateUpdate() via LuaManager vs raw lua_pcall", 1.2},
-          {"BM_FixedUpdateHost", "BM_FixedUpdateRaw", "FixedUpdate(fdt) via LuaManager vs raw lua_pcall", 1.2},
-          {"BM_FrameHousekeeping/10000/10000", "BM_FrameHousekeeping/10000/0",
-           "frame (us): 10,000 dropped vs none, 10,000 live", 0},
-      });
-  if (rc == 0) RunInterleaved();
-  return rc;
+  benchsupport::Report report(argc, argv, {.randomInterleaving = true});
+  report.Run();
+  report.Time("Update(dt, udt) via LuaManager vs raw lua_pcall", "BM_UpdateHost", "BM_UpdateRaw", 1.2);
+  report.Time("LateUpdate() via LuaManager vs raw lua_pcall", "BM_LateUpdateHost", "BM_LateUpdateRaw", 1.2);
+  report.Time("FixedUpdate(fdt) via LuaManager vs raw lua_pcall", "BM_FixedUpdateHost", "BM_FixedUpdateRaw", 1.2);
+  for (const Interleaved& i : gInterleaved)
+    report.Ratio(std::string(i.label) + " via LuaManager vs raw, interleaved blocks", "BM_Interleaved",
+                 i.host * 1e-9, i.raw * 1e-9, benchsupport::Report::Better::Lower, 1.2, benchsupport::Quantity::Seconds);
+  report.Time("frame: 10,000 dropped references vs none, 10,000 live", "BM_FrameHousekeeping/10000/10000",
+              "BM_FrameHousekeeping/10000/0", report.kNoTarget);
+  return report.Finish();
 }

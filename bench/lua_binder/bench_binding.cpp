@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/lua_binder/ratio_reporter.h"
+#include "bench/support/report.h"
 #include "lua/binder/binder.h"
 
 namespace {
@@ -249,7 +249,7 @@ void BM_CallScriptRaw(benchmark::State& state) {
 }
 
 // Repeated, and compared by medians: the machine may be busy with other work.
-#define PAIRED(bm) BENCHMARK(bm)->Repetitions(9)->ReportAggregatesOnly(true)
+#define PAIRED(bm) BENCHMARK(bm)->Repetitions(9)
 PAIRED(BM_StaticBinder);
 PAIRED(BM_StaticRaw);
 PAIRED(BM_MethodBinder);
@@ -266,21 +266,21 @@ BENCHMARK(BM_Housekeeping)
     ->Args({10000, 10000})
     ->Args({10000, 0})
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->Repetitions(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bindbench::RunWithRatios(
-      argc, argv,
-      {
-          {"BM_StaticBinder", "BM_StaticRaw", "static function (2 integers) vs raw lua_CFunction", 1.5},
-          {"BM_MethodBinder", "BM_MethodRaw", "method call vs raw (methods in an __index table)", 1.5},
-          {"BM_MethodBinder", "BM_MethodRawWithProperties", "method call vs raw (__index function)", 1.5},
-          {"BM_PropertyReadBinder", "BM_PropertyReadRaw", "property read vs raw __index", 1.5},
-          {"BM_PropertyWriteBinder", "BM_PropertyWriteRaw", "property write vs raw __newindex", 1.5},
-          {"BM_CallScriptLuaRef", "BM_CallScriptRaw", "C++ -> Lua call (2 numbers) via LuaRef vs raw lua_pcall", 0},
-          {"BM_Housekeeping/10000/10000", "BM_Housekeeping/10000/0", "housekeeping (us): 10,000 dropped vs none, 10,000 live", 0},
-      });
+  benchsupport::Report report(argc, argv);
+  report.Run();
+  report.Time("static function (2 integers) vs raw lua_CFunction", "BM_StaticBinder", "BM_StaticRaw", 1.5);
+  report.Time("method call vs raw (methods in an __index table)", "BM_MethodBinder", "BM_MethodRaw", 1.5);
+  report.Time("method call vs raw (__index function)", "BM_MethodBinder", "BM_MethodRawWithProperties", 1.5);
+  report.Time("property read vs raw __index", "BM_PropertyReadBinder", "BM_PropertyReadRaw", 1.5);
+  report.Time("property write vs raw __newindex", "BM_PropertyWriteBinder", "BM_PropertyWriteRaw", 1.5);
+  report.Time("C++ -> Lua call (2 numbers) via LuaRef vs raw lua_pcall", "BM_CallScriptLuaRef", "BM_CallScriptRaw",
+              report.kNoTarget);
+  report.Time("housekeeping: 10,000 dropped vs none, 10,000 live", "BM_Housekeeping/10000/10000",
+              "BM_Housekeeping/10000/0", report.kNoTarget);
+  return report.Finish();
 }

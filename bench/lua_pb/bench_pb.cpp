@@ -1,6 +1,5 @@
 // pb.decode / pb.encode of a typical message (nested, repeated, maps, strings) against
-// libprotobuf parsing and serialising the same bytes as a DynamicMessage. Prints both and the
-// ratios.
+// libprotobuf parsing and serialising the same bytes as a DynamicMessage (target: within 3x).
 #include <benchmark/benchmark.h>
 #include <google/protobuf/compiler/parser.h>
 #include <google/protobuf/descriptor.h>
@@ -13,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/support/run_times.h"
+#include "bench/support/report.h"
 #include "lua/modules/pb/lua_pb.h"
 
 namespace {
@@ -154,18 +153,10 @@ BENCHMARK(BM_CppDynamicSerialize);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchsupport::RunTimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Real times per iteration (the medians when --benchmark_repetitions is given).
-  auto ratio = [&](const char* lua, const char* cpp) {
-    const double a = reporter.RealTime(lua), b = reporter.RealTime(cpp);
-    if (a < 0 || b <= 0) return;
-    std::printf("%s / %s = %.2fx (target: within 3x)\n", lua, cpp, a / b);
-  };
+  benchsupport::Report report(argc, argv);
+  report.Run();
   std::printf("message: %zu bytes\n", Get().bytes.size());
-  ratio("BM_LuaDecode", "BM_CppDynamicParse");
-  ratio("BM_LuaEncode", "BM_CppDynamicSerialize");
-  benchmark::Shutdown();
-  return 0;
+  report.Time("pb.decode vs libprotobuf DynamicMessage parse", "BM_LuaDecode", "BM_CppDynamicParse", 3);
+  report.Time("pb.encode vs libprotobuf DynamicMessage serialise", "BM_LuaEncode", "BM_CppDynamicSerialize", 3);
+  return report.Finish();
 }

@@ -1,6 +1,8 @@
 // rapidjson (our module) against Debian's lua-cjson, in the same Lua 5.4 state: decode and
 // encode of a 1 MiB catalogue-like document and of 10,000 small documents. After the runs it
-// prints, for each workload, our throughput divided by cjson's.
+// prints, for each workload, our throughput divided by cjson's (target: at least 1.0x), from the
+// best time of each: every benchmark is registered several times, the two libraries taking turns,
+// so a busy machine slows both alike.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,7 +11,7 @@
 
 #include <lua.hpp>
 
-#include "bench/support/run_times.h"
+#include "bench/support/report.h"
 #include "lua/modules/rapidjson/lua_rapidjson.h"
 
 namespace {
@@ -114,22 +116,6 @@ void RunWorkload(benchmark::State& state, const char* library, const char* workl
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// Prints the throughput ratios from the best time per iteration of each benchmark (each is
-// registered several times, the two libraries taking turns, so a busy machine slows both alike).
-void PrintRatios(const benchsupport::RunTimesReporter& reporter) {
-  std::printf("\nThroughput of rapidjson relative to cjson, best of %d runs each (above 1.00x: rapidjson is faster):\n",
-              kRounds);
-  for (const char* workload : {"decode_catalogue", "encode_catalogue", "decode_small", "encode_small"}) {
-    const double ours = reporter.BestRealTime(std::string("rapidjson/") + workload);
-    const double theirs = reporter.BestRealTime(std::string("cjson/") + workload);
-    if (ours <= 0 || theirs < 0) {
-      std::printf("  %-18s  (not measured)\n", workload);
-      continue;
-    }
-    std::printf("  %-18s  %.2fx\n", workload, theirs / ours);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,11 +153,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  benchmark::Initialize(&argc, argv);
-  benchsupport::RunTimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
+  benchsupport::Report report(argc, argv);
+  report.Run();
+  for (const auto& w : workloads)
+    report.BestThroughput(std::string(w.workload) + ": rapidjson vs lua-cjson, best of " + std::to_string(kRounds),
+                          std::string("rapidjson/") + w.workload, std::string("cjson/") + w.workload, 1.0);
+  const int status = report.Finish();
   lua_close(g_L);
-  return 0;
+  return status;
 }

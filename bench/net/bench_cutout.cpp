@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/net/ratio_reporter.h"
+#include "bench/support/report.h"
 #include "net/NetPacketHeader.h"
 #include "net/NetStateObject.h"
 
@@ -71,10 +71,11 @@ BENCHMARK(BM_Memcpy)->Arg(64)->Arg(1024)->Arg(65536);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return netbench::RunWithRatios(argc, argv,
-                                 {
-                                     {"BM_CutOut/64", "BM_Memcpy/64", "bytes_per_second", "cut-out vs memcpy, 64 B bodies", 0},
-                                     {"BM_CutOut/1024", "BM_Memcpy/1024", "bytes_per_second", "cut-out vs memcpy, 1 KiB bodies", 0.25},
-                                     {"BM_CutOut/65536", "BM_Memcpy/65536", "bytes_per_second", "cut-out vs memcpy, 64 KiB bodies", 0},
-                                 });
+  benchsupport::Report report(argc, argv, {.repetitions = 5});
+  report.Run();
+  report.Rate("cut-out vs memcpy, 64 B bodies", "BM_CutOut/64", "BM_Memcpy/64", "bytes_per_second", report.kNoTarget);
+  report.Rate("cut-out vs memcpy, 1 KiB bodies", "BM_CutOut/1024", "BM_Memcpy/1024", "bytes_per_second", 0.25);
+  report.Rate("cut-out vs memcpy, 64 KiB bodies", "BM_CutOut/65536", "BM_Memcpy/65536", "bytes_per_second",
+              report.kNoTarget);
+  return report.Finish();
 }

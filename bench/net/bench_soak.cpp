@@ -1,7 +1,8 @@
 // Against the dev server's game server on loopback:
 //  - BM_Soak: the TCP client sends and receives frames of mixed sizes for a fixed time (default 2 s,
 //    NET_SOAK_SECONDS overrides) with up to 32 in flight; every answer is checked by the sequence
-//    number in its body, so a lost, duplicated or reordered frame fails the run.
+//    number in its body, so a lost, duplicated, reordered or damaged frame fails the run and the
+//    program.
 //  - BM_RoundTripClient vs BM_RoundTripPlainAsio: one 64-byte message at a time, answered before the
 //    next is sent; through NetWorkManager and the frame pump (OnUpdate run in a tight loop, packets
 //    handed to a script sink), through the bare TCP client and its receive queue, and through a
@@ -18,16 +19,18 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/net/ratio_reporter.h"
-#include "bench/support/run_times.h"
+#include "bench/support/report.h"
 #include "net/NetClientSink.h"
 #include "net/NetScriptSink.h"
 #include "net/NetWorkManager.h"
@@ -86,6 +89,16 @@ std::vector<uint8_t> BodyFor(uint32_t seq) {
   return b;
 }
 
+// What the soak saw (filled by BM_Soak, checked by main). Each answer carries the sequence number
+// of its frame in its first four bytes (little endian) and is compared with that frame's body.
+struct SoakResult {
+  uint32_t sent = 0, answered = 0;  // answered: distinct frames answered
+  uint64_t duplicated = 0, reordered = 0, damaged = 0, badSignatures = 0;
+  bool ran = false;
+  uint32_t lost() const { return sent - answered; }
+  bool clean() const { return ran && sent > 0 && lost() == 0 && duplicated == 0 && reordered == 0 && damaged == 0 && badSignatures == 0; }
+} g_soak;
+
 void BM_Soak(benchmark::State& state) {
   const char* env = std::getenv("NET_SOAK_SECONDS");
   const double seconds = env ? std::atof(env) : 2.0;
@@ -93,34 +106,49 @@ void BM_Soak(benchmark::State& state) {
   for (auto _ : state) {
     Rig rig;
     if (!rig.client->IsConnected()) return state.SkipWithError("could not connect");
-    uint32_t sent = 0, received = 0;
-    uint64_t bytes = 0, bad = 0;
+    SoakResult r;
+    r.ran = true;
+    std::vector<bool> seen;
+    uint32_t next = 0;  // one past the highest sequence number answered
+    uint64_t bytes = 0, answers = 0;
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     auto drainUntil = until + std::chrono::seconds(10);
     while (Clock::now() < drainUntil) {
       const bool sending = Clock::now() < until;
-      while (sending && sent - received < kWindow) {
-        rig.client->SendData(devserver::GameServer::BuildFrame(7, BodyFor(sent)), 1);
-        ++sent;
+      while (sending && r.sent - r.answered < kWindow) {
+        rig.client->SendData(devserver::GameServer::BuildFrame(7, BodyFor(r.sent)), 1);
+        ++r.sent;
+        seen.push_back(false);
       }
       bool any = false;
       while (auto p = rig.sink->packets.Dequeue()) {
         any = true;
-        if (p->dataBytes != BodyFor(received)) ++bad;  // lost, duplicated, reordered or damaged
+        ++answers;
         bytes += p->dataBytes.size() + 32;
-        ++received;
+        const auto& b = p->dataBytes;
+        const uint32_t seq = b.size() < 4 ? UINT32_MAX : uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+        if (seq >= r.sent || b != BodyFor(seq)) {
+          ++r.damaged;
+        } else if (seen[seq]) {
+          ++r.duplicated;
+        } else {
+          seen[seq] = true;
+          ++r.answered;
+          if (seq < next) ++r.reordered;  // answered after a later frame
+          next = std::max(next, seq + 1);
+        }
       }
-      if (!sending && received == sent) break;
+      if (!sending && r.answered == r.sent) break;
       if (!rig.client->IsConnected()) break;
       if (!any) std::this_thread::yield();
     }
-    state.counters["sent"] = sent;
-    state.counters["received"] = received;
-    state.counters["bad"] = static_cast<double>(bad);
-    state.counters["items_per_second"] = benchmark::Counter(received, benchmark::Counter::kIsRate);
+    r.badSignatures = rig.server.badSignatures();
+    g_soak = r;
+    state.counters["sent"] = r.sent;
+    state.counters["lost"] = r.lost();
+    state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(answers), benchmark::Counter::kIsRate);
     state.counters["bytes_per_second"] = benchmark::Counter(static_cast<double>(2 * bytes), benchmark::Counter::kIsRate);
-    if (bad || received != sent) state.SkipWithError("frames lost, duplicated or reordered");
-    if (rig.server.badSignatures()) state.SkipWithError("the server refused a signature");
+    if (!r.clean()) state.SkipWithError("frames lost, duplicated, reordered or damaged, or a signature refused");
   }
 }
 
@@ -293,17 +321,20 @@ BENCHMARK(BM_RoundTripInterleaved)->Iterations(1)->UseRealTime()->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = netbench::RunWithRatios(argc, argv,
-                                             {{"BM_RoundTripManager/real_time", "BM_RoundTripPlainAsio/real_time",
-                                               "items_per_second", "round trips: NetWorkManager+pump vs plain Asio", 0},
-                                              {"BM_RoundTripClient/real_time", "BM_RoundTripPlainAsio/real_time",
-                                               "items_per_second", "round trips: bare TCP client vs plain Asio", 0}},
-                                             /*repetitions=*/1);
-  if (g_interleaved.blocks == 0) return status;  // filtered out
-  constexpr double kMinimum = 0.8;
-  const bool pass = g_interleaved.ratio >= kMinimum;
-  std::printf("ratio %-40s %8.3fx  (median of %d blocks: manager %.1f vs plain Asio %.1f /s)  [%s]\n",
-              "round trips, interleaved: manager vs Asio", g_interleaved.ratio, g_interleaved.blocks,
-              g_interleaved.managerPerSecond, g_interleaved.plainPerSecond, pass ? ">= min ok" : "BELOW MIN");
-  return pass ? status : 1;
+  benchsupport::Report report(argc, argv);
+  report.Run();
+  const SoakResult& s = g_soak;
+  report.Check("soak: every frame answered once, in order", "BM_Soak", s.clean(),
+               std::to_string(s.sent) + " sent, " + std::to_string(s.lost()) + " lost, " + std::to_string(s.duplicated) +
+                   " duplicated, " + std::to_string(s.reordered) + " reordered, " + std::to_string(s.damaged) +
+                   " damaged, " + std::to_string(s.badSignatures) + " bad signatures");
+  // The interleaved blocks carry the target; the separate runs are printed for scale.
+  report.Ratio("round trips, interleaved: NetWorkManager+pump vs plain Asio", "BM_RoundTripInterleaved",
+               g_interleaved.managerPerSecond, g_interleaved.plainPerSecond, benchsupport::Report::Better::Higher, 0.8,
+               benchsupport::Quantity::PerSecond, g_interleaved.ratio);
+  report.Rate("round trips: NetWorkManager+pump vs plain Asio", "BM_RoundTripManager/real_time",
+              "BM_RoundTripPlainAsio/real_time", "items_per_second", report.kNoTarget);
+  report.Rate("round trips: bare TCP client vs plain Asio", "BM_RoundTripClient/real_time",
+              "BM_RoundTripPlainAsio/real_time", "items_per_second", report.kNoTarget);
+  return report.Finish();
 }

@@ -1,20 +1,25 @@
-// HTTP through the request manager against the curl command line, on the same dev server:
+// HTTP through the request manager against plain clients on the same dev server:
 //   sequential: 1,000 small GETs one after the other, the frame loop running flat out, against
-//               `curl -K list` fetching the same 1,000 URLs in one process;
-//   parallel:   100 GETs of 1 MiB at once, against `curl --parallel --parallel-max 100 -K list`;
-//               the longest frame while they run is reported.
-// The ratios (manager time / curl time) are printed at the end.
+//               `curl -K list` fetching the same 1,000 URLs in one process (target: within 1.5x);
+//   parallel:   100 GETs of 1 MiB at once, against a plain libcurl-multi loop in this process that
+//               collects the same 100 bodies into memory, as the manager does (target: within
+//               1.3x); the longest frame while they run is reported. `curl --parallel` writing to
+//               /dev/null is printed for scale: it keeps no body, so it is not the peer.
+// The ratios (manager time / peer time) are printed at the end.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
+#include <vector>
 #include <unistd.h>
+
+#include "bench/support/report.h"
 
 #include "core/HttpClientSettings.h"
 #include "engine/engine.h"
@@ -73,13 +78,6 @@ World& TheWorld() {
   return w;
 }
 
-std::map<std::string, double> gSeconds;  // mean seconds per iteration, by benchmark
-
-void Record(benchmark::State& state, const char* name, double total, int64_t iterations) {
-  gSeconds[name] = total / static_cast<double>(iterations);
-  state.counters["ms_per_batch"] = gSeconds[name] * 1000;
-}
-
 bool RunCurl(const std::string& args) {
   const std::string cmd = "curl -s -S --no-progress-meter --fail " + args + " > /dev/null";
   return std::system(cmd.c_str()) == 0;
@@ -90,8 +88,6 @@ void BM_ManagerSequentialGets(benchmark::State& state) {
   app::HttpClientSettings::SetDefaultConnectionLimit(100);
   eng::Engine e;
   auto mgr = eng::GameObject::Create("GameManager")->AddComponent<web::WebRequestManager>();
-  double total = 0;
-  int64_t iterations = 0;
   for (auto _ : state) {
     int done = 0, failed = 0;
     std::function<void()> next;
@@ -104,27 +100,24 @@ void BM_ManagerSequentialGets(benchmark::State& state) {
     const auto start = Clock::now();
     next();
     while (done < kSequential) e.Step(1.0 / 60);
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-    ++iterations;
     if (failed) {
       state.SkipWithError("a request failed");
       break;
     }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  Record(state, "manager_sequential", total, iterations);
 }
 
 void BM_CurlSequentialGets(benchmark::State& state) {
   World& w = TheWorld();
-  double total = 0;
-  int64_t iterations = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    if (!RunCurl("-K " + w.seqList)) state.SkipWithError("curl failed");
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-    ++iterations;
+    if (!RunCurl("-K " + w.seqList)) {
+      state.SkipWithError("curl failed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  Record(state, "curl_sequential", total, iterations);
 }
 
 double gLongestFrameMs = 0;
@@ -134,7 +127,7 @@ void BM_ManagerParallelBigGets(benchmark::State& state) {
   app::HttpClientSettings::SetDefaultConnectionLimit(100);
   eng::Engine e;
   auto mgr = eng::GameObject::Create("GameManager")->AddComponent<web::WebRequestManager>();
-  double total = 0, longest = 0;
+  double longest = 0;
   int64_t iterations = 0, frames = 0;
   for (auto _ : state) {
     int done = 0, failed = 0;
@@ -154,56 +147,103 @@ void BM_ManagerParallelBigGets(benchmark::State& state) {
       longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - f0).count());
       ++frames;
     }
-    total += std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ++iterations;
     if (failed) {
       std::fprintf(stderr, "%d of %d requests failed, first: %s\n", failed, kParallel, firstError.c_str());
       state.SkipWithError("a request failed");
       break;
     }
-    state.PauseTiming();
-    eng::WebRequest::CloseIdleConnections();  // as the curl process does when it exits
-    state.ResumeTiming();
+    state.SetIterationTime(seconds);
+    eng::WebRequest::CloseIdleConnections();  // as the peer does when it ends; not timed
   }
-  Record(state, "manager_parallel", total, iterations);
   gLongestFrameMs = std::max(gLongestFrameMs, longest);
   state.counters["longest_frame_ms"] = longest;
-  state.counters["frames_per_batch"] = static_cast<double>(frames) / static_cast<double>(iterations);
+  state.counters["frames_per_batch"] = static_cast<double>(frames) / static_cast<double>(std::max<int64_t>(iterations, 1));
+}
+
+size_t CollectBody(char* data, size_t size, size_t n, void* body) {
+  static_cast<std::string*>(body)->append(data, size * n);
+  return size * n;
+}
+
+// The peer of the parallel GETs: the same 100 URLs at once through one libcurl multi handle in a
+// plain loop (no engine, no frame budget), each body collected into memory. A fresh multi handle
+// per batch, so that no connection is kept from the last one; its cleanup is not timed.
+void BM_CurlMultiParallelBigGets(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state) {
+    std::vector<std::string> bodies(kParallel);
+    std::vector<CURL*> easy(kParallel);
+    const auto start = Clock::now();
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kParallel));
+    for (int i = 0; i < kParallel; ++i) {
+      easy[i] = curl_easy_init();
+      const std::string url = w.BigUrl(i);
+      curl_easy_setopt(easy[i], CURLOPT_URL, url.c_str());
+      curl_easy_setopt(easy[i], CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(easy[i], CURLOPT_WRITEFUNCTION, &CollectBody);
+      curl_easy_setopt(easy[i], CURLOPT_WRITEDATA, &bodies[i]);
+      curl_multi_add_handle(multi, easy[i]);
+    }
+    int running = 0;
+    do {
+      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+      if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    } while (running);
+    int failed = 0;
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left))
+      failed += m->msg == CURLMSG_DONE && m->data.result != CURLE_OK;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (int i = 0; i < kParallel; ++i) {
+      long status = 0;
+      curl_easy_getinfo(easy[i], CURLINFO_RESPONSE_CODE, &status);
+      failed += status != 200 || bodies[i].size() != kBigFile;
+      curl_multi_remove_handle(multi, easy[i]);
+      curl_easy_cleanup(easy[i]);
+    }
+    curl_multi_cleanup(multi);
+    if (failed) {
+      state.SkipWithError("a request failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
 }
 
 void BM_CurlParallelBigGets(benchmark::State& state) {
   World& w = TheWorld();
-  double total = 0;
-  int64_t iterations = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    if (!RunCurl("--parallel --parallel-max 100 -K " + w.parList)) state.SkipWithError("curl failed");
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-    ++iterations;
+    if (!RunCurl("--parallel --parallel-max 100 -K " + w.parList)) {
+      state.SkipWithError("curl failed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  Record(state, "curl_parallel", total, iterations);
 }
 
-BENCHMARK(BM_ManagerSequentialGets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_CurlSequentialGets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_ManagerParallelBigGets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_CurlParallelBigGets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ManagerSequentialGets)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK(BM_CurlSequentialGets)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK(BM_ManagerParallelBigGets)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK(BM_CurlMultiParallelBigGets)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK(BM_CurlParallelBigGets)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const char* b = std::getenv("WEB_BENCH_BUDGET_MS")) eng::WebRequest::SetFrameBudgetMs(std::atof(b));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  benchsupport::Report report(argc, argv);
   TheWorld();
-  benchmark::RunSpecifiedBenchmarks();
-  auto ratio = [](const char* a, const char* b) {
-    return gSeconds.count(a) && gSeconds.count(b) && gSeconds[b] > 0 ? gSeconds[a] / gSeconds[b] : 0.0;
-  };
-  std::printf("\nsequential 1000 small GETs: manager/curl = %.2f (target <= 1.5)\n",
-              ratio("manager_sequential", "curl_sequential"));
-  std::printf("parallel 100 x 1 MiB GETs:  manager/curl --parallel = %.2f (target <= 1.3), longest frame %.2f ms\n",
-              ratio("manager_parallel", "curl_parallel"), gLongestFrameMs);
-  benchmark::Shutdown();
-  return 0;
+  report.Run();
+  report.Time("1,000 small GETs one by one: manager vs curl -K", "BM_ManagerSequentialGets", "BM_CurlSequentialGets", 1.5);
+  report.Time("100 x 1 MiB GETs at once: manager vs libcurl multi", "BM_ManagerParallelBigGets",
+              "BM_CurlMultiParallelBigGets", 1.3);
+  report.Time("100 x 1 MiB GETs at once: manager vs curl --parallel", "BM_ManagerParallelBigGets",
+              "BM_CurlParallelBigGets", report.kNoTarget);
+  if (gLongestFrameMs > 0) std::printf("longest frame while the 100 GETs ran: %.2f ms\n", gLongestFrameMs);
+  return report.Finish();
 }
