@@ -28,7 +28,7 @@ class LoadConfigFiles {
   // id; the update run cannot go on then.
   static bool Init();
   static void InitFileTxt();
-  static bool InitGameList();  // within Init, the text is parsed on a helper thread while the files are diffed
+  static bool InitGameList();
   static void InitSpriteAtlasMaping();
 
   static bool CheckNeedUpdate(int32_t moudleID);

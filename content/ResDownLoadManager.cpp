@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -90,8 +90,10 @@ int64_t FileSize(const std::string& path) {
   return ec ? -1 : static_cast<int64_t>(n);
 }
 
-// The partial file of one attempt: an append-only descriptor plus the running MD5.
-class PartFile {
+}  // namespace
+
+// The partial file of one attempt: an append-only descriptor.
+class ResDownLoadManager::PartFile {
  public:
   ~PartFile() { Close(); }
   bool Open(const std::string& path, std::string& error) {
@@ -128,96 +130,86 @@ class PartFile {
   int fd_ = -1;
 };
 
-}  // namespace
-
 ResDownLoadManager::ResDownLoadManager() = default;
 
 ResDownLoadManager::~ResDownLoadManager() { Abort(); }
 
 void ResDownLoadManager::Init() {
-  std::lock_guard lock(lockObject);
-  if (isDownLoadInit_.load()) return;
-  isDownLoadInit_ = true;
-  if (downLoadSavePath.empty()) downLoadSavePath = env::DataPath() + env::OsDir() + "/";
+  std::lock_guard lock(lock_);
+  if (initialised_.load()) return;
+  initialised_ = true;
+  if (savePath_.empty()) savePath_ = env::DataPath() + env::OsDir() + "/";
   std::error_code ec;
-  fs::create_directories(downLoadSavePath, ec);
-  if (ec) eng::Log::Error("cannot create the download folder " + downLoadSavePath + ": " + ec.message());
-  if (!downLoadThread.joinable() && !aborted_.load()) downLoadThread = std::thread([this] { DownloadThread(); });
+  fs::create_directories(savePath_, ec);
+  if (ec) eng::Log::Error("cannot create the download folder " + savePath_ + ": " + ec.message());
+  if (!worker_.joinable() && !aborted_.load()) worker_ = std::thread([this] { DownloadThread(); });
 }
 
 std::string ResDownLoadManager::DownLoadSavePath() {
-  std::lock_guard lock(lockObject);
-  return downLoadSavePath;
+  std::lock_guard lock(lock_);
+  return savePath_;
 }
 
 void ResDownLoadManager::SetDownLoadSavePath(std::string path) {
-  std::lock_guard lock(lockObject);
-  downLoadSavePath = std::move(path);
+  std::lock_guard lock(lock_);
+  savePath_ = std::move(path);
 }
 
 void ResDownLoadManager::SetBaseUrl(std::string url) {
-  std::lock_guard lock(lockObject);
+  std::lock_guard lock(lock_);
   baseUrl_ = std::move(url);
 }
 
 void ResDownLoadManager::SetTimeouts(DownloadTimeouts t) {
-  std::lock_guard lock(lockObject);
+  std::lock_guard lock(lock_);
   timeouts_ = t;
 }
 
 DownloadTimeouts ResDownLoadManager::Timeouts() {
-  std::lock_guard lock(lockObject);
+  std::lock_guard lock(lock_);
   return timeouts_;
 }
 
 void ResDownLoadManager::AddNotify(int32_t type, eng::ValueArray param) {
-  _notifyQueue.Add(ResQueueItem(type, std::move(param)));
+  notifyQueue_.Add(ResQueueItem(type, std::move(param)));
 }
 
 void ResDownLoadManager::AddDownLoadModule(int32_t moduleId) {
   auto list = LoadConfigFiles::CheckUpdateList(moduleId);
   if (!list || list->empty()) return;
   {
-    std::lock_guard lock(lockObject);
-    if (resDownLoad.count(moduleId)) return;
+    std::lock_guard lock(lock_);
+    if (modules_.count(moduleId)) return;
     auto item = std::make_shared<ResDownLoadItem>();
     item->filesItem = *list;
     for (auto& f : item->filesItem) item->downLoadSize += f->fileSize;
-    resDownLoad[moduleId] = item;
-    resDownLoadId.push_back(moduleId);
+    modules_[moduleId] = item;
+    queue_.push_back(moduleId);
   }
-  std::lock_guard lock(napMutex_);
-  wake_ = true;
-  napCv_.notify_all();
+  Wake();
 }
 
 bool ResDownLoadManager::IsDownLoading(int32_t pid) {
-  std::lock_guard lock(lockObject);
-  return resDownLoad.count(pid) > 0;
+  std::lock_guard lock(lock_);
+  return modules_.count(pid) > 0;
 }
 
 void ResDownLoadManager::ResumeDownload() {
   PauseDownLoad = false;
   eng::Log::Info("________________________________________________________ResumeDownload");
-  std::lock_guard lock(napMutex_);
-  wake_ = true;
-  napCv_.notify_all();
+  Wake();
 }
 
 void ResDownLoadManager::Abort() {
   aborted_ = true;
-  {
-    std::lock_guard lock(napMutex_);
-    wake_ = true;
-    napCv_.notify_all();
-  }
-  if (downLoadThread.joinable()) downLoadThread.join();
+  Wake();
+  if (worker_.joinable()) worker_.join();
 }
 
 std::shared_ptr<ResDownLoadItem> ResDownLoadManager::ItemSnapshot(int32_t moduleId) {
-  std::lock_guard lock(lockObject);
-  auto it = resDownLoad.find(moduleId);
-  if (it == resDownLoad.end()) return nullptr;
+  std::lock_guard lock(lock_);
+  auto it = modules_.find(moduleId);
+  if (it == modules_.end()) return nullptr;
   return std::make_shared<ResDownLoadItem>(*it->second);
 }
 
@@ -227,10 +219,16 @@ void ResDownLoadManager::Nap(int ms, bool wakeOnWork) {
   wake_ = false;
 }
 
+void ResDownLoadManager::Wake() {
+  std::lock_guard lock(napMutex_);
+  wake_ = true;
+  napCv_.notify_all();
+}
+
 std::string ResDownLoadManager::FileUrl(const std::string& name) {
   std::string base;
   {
-    std::lock_guard lock(lockObject);
+    std::lock_guard lock(lock_);
     base = baseUrl_;
   }
   if (base.empty()) base = env::WebAddress() + env::OsDir() + "/";
@@ -238,7 +236,7 @@ std::string ResDownLoadManager::FileUrl(const std::string& name) {
 }
 
 // Notifications of one file attempt: queued at once, or held back while the attempt runs ahead
-// of the file before it (see DownloadThread) and queued only once that file is done.
+// of the file before it (see DownloadModule) and queued only once that file is done.
 class ResDownLoadManager::Notes {
  public:
   Notes(ResDownLoadManager& m, bool hold) : m_(m), hold_(hold) {}
@@ -260,374 +258,395 @@ class ResDownLoadManager::Notes {
   std::vector<std::pair<int32_t, eng::ValueArray>> held_;
 };
 
+// ---- the worker ----
+
 void ResDownLoadManager::DownloadThread() {
-  DownloadTransport transport;
+  web::BlockingHttp transport;
   transport.SetStopFlag(&aborted_);
   // Two digests: while one file's MD5 is being finished, the next file is already arriving.
   Md5Pipeline hashers[2];
   while (!aborted_.load()) {
-    std::shared_ptr<ResDownLoadItem> item;
     int32_t id = 0;
-    size_t fileCount = 0;
-    {
-      std::unique_lock lock(lockObject);
-      if (resDownLoadId.empty()) {
-        lock.unlock();
-        Nap(waitSleepTime.load(), true);
-        continue;
-      }
-      id = resDownLoadId.front();
-      curDownLoadId_ = id;
-      auto it = resDownLoad.find(id);
-      if (it == resDownLoad.end()) {
-        resDownLoadId.pop_front();
-        continue;
-      }
-      item = it->second;
-      fileCount = item->filesItem.size();
-      eng::Log::Info("Res Load Begin " + std::to_string(id) + "\t Size: " + std::to_string(item->downLoadSize) +
-                     "\t index: " + std::to_string(item->downLoadIndex));
-      AddNotify(Res_BeginUpdate, {eng::Value(id)});
-    }
+    const ItemPtr item = BeginModule(id);
+    if (!item) continue;
+    DownloadModule(id, item, transport, hashers);
+    if (aborted_.load()) break;
+    std::lock_guard lock(lock_);
+    if (queue_.empty()) AddNotify(Res_OverUpdate);
+  }
+}
 
-    // The outcome of one attempt at the current file: bookkeeping under the lock. True when the
-    // module is done; `retryWait` asks for the pause before the next attempt.
-    auto settle = [&](bool ok, bool& retryWait) {
-      std::lock_guard lock(lockObject);
-      retryWait = false;
-      if (ok) {
-        curRetryCount_ = 0;
-        item->downLoadIndex += 1;
-        if (item->downLoadIndex >= static_cast<int32_t>(item->filesItem.size())) {
-          resDownLoad.erase(id);
-          for (auto it = resDownLoadId.begin(); it != resDownLoadId.end(); ++it) {
-            if (*it == id) {
-              resDownLoadId.erase(it);
-              break;
-            }
-          }
-          LoadConfigFiles::MoudleUpdateFinish(id);
-          AddNotify(Res_EndUpdate, {eng::Value(id)});
-          eng::Log::Info("________________________________________________________  break DownLoad");
-          return true;
-        }
-        return false;
-      }
-      curRetryCount_ = curRetryCount_.load() + 1;
-      if (curRetryCount_.load() > MaxRetryCount.load()) {
-        AddNotify(Res_ManualRecoverDownLoad);
-        PauseDownLoad = true;
-      } else {
-        AddNotify(Res_DownLoadError);
-        retryWait = true;
-      }
-      return false;
-    };
+ResDownLoadManager::ItemPtr ResDownLoadManager::BeginModule(int32_t& id) {
+  std::unique_lock lock(lock_);
+  if (queue_.empty()) {
+    lock.unlock();
+    Nap(waitSleepTime.load(), true);
+    return nullptr;
+  }
+  id = queue_.front();
+  currentId_ = id;
+  auto it = modules_.find(id);
+  if (it == modules_.end()) {
+    queue_.pop_front();
+    return nullptr;
+  }
+  const ItemPtr item = it->second;
+  eng::Log::Info("Res Load Begin " + std::to_string(id) + "\t Size: " + std::to_string(item->downLoadSize) +
+                 "\t index: " + std::to_string(item->downLoadIndex));
+  AddNotify(Res_BeginUpdate, {eng::Value(id)});
+  return item;
+}
 
-    // A file whose bytes are all in but whose MD5 is not finished yet: it is settled after the
-    // next file has been fetched (with its notifications held back until then), so that hashing
-    // one file overlaps fetching the next. The order of everything queued stays that of one file
-    // after the other.
-    std::optional<Attempt> pending;
-    int next = 0;  // the digest the next fetch uses
-    bool moduleDone = false;
-    while (!aborted_.load() && !moduleDone) {
-      bool retryWait = false;
-      if (!pending) {
-        while (PauseDownLoad.load() && !aborted_.load()) Nap(waitSleepTime.load(), true);
-        if (aborted_.load()) break;
-        transport.SetTimeouts(Timeouts());
-        Notes notes(*this, false);
-        Attempt a = DownLoaingFile(transport, hashers[next], item, notes);
-        connections_ = transport.connectionsOpened();
-        if (a.state == Attempt::Cancelled || aborted_.load()) {
-          Forget(a, item);
-          break;
-        }
-        if (a.state == Attempt::Unverified) {
-          pending = std::move(a);
-          next ^= 1;
-          continue;
-        }
-        moduleDone = settle(a.state == Attempt::Done, retryWait);
-        if (retryWait) Nap(waitSleepTime.load() * RetryTimeSpace.load(), false);
-        continue;
-      }
+bool ResDownLoadManager::Settle(int32_t id, const ItemPtr& item, bool ok, bool& retryWait) {
+  std::lock_guard lock(lock_);
+  retryWait = false;
+  if (ok) {
+    retryCount_ = 0;
+    item->downLoadIndex += 1;
+    if (item->downLoadIndex < static_cast<int32_t>(item->filesItem.size())) return false;
+    modules_.erase(id);
+    if (auto at = std::find(queue_.begin(), queue_.end(), id); at != queue_.end()) queue_.erase(at);
+    LoadConfigFiles::MoudleUpdateFinish(id);
+    AddNotify(Res_EndUpdate, {eng::Value(id)});
+    eng::Log::Info("________________________________________________________  break DownLoad");
+    return true;
+  }
+  retryCount_ = retryCount_.load() + 1;
+  if (retryCount_.load() > MaxRetryCount.load()) {
+    AddNotify(Res_ManualRecoverDownLoad);
+    PauseDownLoad = true;
+  } else {
+    AddNotify(Res_DownLoadError);
+    retryWait = true;
+  }
+  return false;
+}
 
-      // Fetch the file after the pending one, if the module has one, while the pending digest ends.
-      std::optional<Attempt> ahead;
-      Notes aheadNotes(*this, true);
-      if (pending->index + 1 < fileCount) {
-        transport.SetTimeouts(Timeouts());
-        ahead = DownLoaingFile(transport, hashers[next], item, aheadNotes, pending->index + 1);
-        connections_ = transport.connectionsOpened();
-      }
+void ResDownLoadManager::RetryWait(bool wanted) {
+  if (wanted) Nap(waitSleepTime.load() * RetryTimeSpace.load(), false);
+}
+
+// A file whose bytes are all in but whose MD5 is not finished yet is settled after the next file
+// has been fetched (with that file's notifications held back until then), so that hashing one
+// file overlaps fetching the next. Everything queued keeps the order of one file after the other.
+void ResDownLoadManager::DownloadModule(int32_t id, const ItemPtr& item, web::BlockingHttp& transport,
+                                        Md5Pipeline (&hashers)[2]) {
+  const size_t fileCount = item->filesItem.size();  // fixed once the module is queued
+  std::optional<Attempt> pending;
+  int next = 0;  // the digest the next fetch uses
+  bool moduleDone = false;
+  while (!aborted_.load() && !moduleDone) {
+    bool retryWait = false;
+    if (!pending) {
+      while (PauseDownLoad.load() && !aborted_.load()) Nap(waitSleepTime.load(), true);
+      if (aborted_.load()) break;
+      transport.SetTimeouts(Timeouts());
       Notes notes(*this, false);
-      const bool ok = FinishFile(*pending, item, notes);
-      pending.reset();
-      moduleDone = settle(ok, retryWait);
-      if (!ok || !ahead || ahead->state == Attempt::Cancelled || aborted_.load()) {
-        // The file before it failed (it is tried again first) or shutting down: what ran ahead
-        // is dropped; a partial file it left is resumed or fetched again later.
-        if (ahead) Forget(*ahead, item);
-        aheadNotes.Drop();
-        if (retryWait) Nap(waitSleepTime.load() * RetryTimeSpace.load(), false);
-        continue;
+      Attempt a = DownLoaingFile(transport, hashers[next], item, notes);
+      connections_ = transport.connectionsOpened();
+      if (a.state == Attempt::Cancelled || aborted_.load()) {
+        Forget(a, item);
+        break;
       }
-      aheadNotes.Release();
-      if (ahead->state == Attempt::Unverified) {
-        pending = std::move(ahead);
+      if (a.state == Attempt::Unverified) {
+        pending = std::move(a);
         next ^= 1;
         continue;
       }
-      moduleDone = settle(ahead->state == Attempt::Done, retryWait);
-      if (retryWait) Nap(waitSleepTime.load() * RetryTimeSpace.load(), false);
+      moduleDone = Settle(id, item, a.state == Attempt::Done, retryWait);
+      RetryWait(retryWait);
+      continue;
     }
-    if (pending) Forget(*pending, item);  // aborted: the partial file stays for the next run
-    if (aborted_.load()) break;
-    std::lock_guard lock(lockObject);
-    if (resDownLoadId.empty()) AddNotify(Res_OverUpdate);
+
+    // Fetch the file after the pending one, if the module has one, while the pending digest ends.
+    std::optional<Attempt> ahead;
+    Notes aheadNotes(*this, true);
+    if (pending->index + 1 < fileCount) {
+      transport.SetTimeouts(Timeouts());
+      ahead = DownLoaingFile(transport, hashers[next], item, aheadNotes, pending->index + 1);
+      connections_ = transport.connectionsOpened();
+    }
+    Notes notes(*this, false);
+    const bool ok = FinishFile(*pending, item, notes);
+    pending.reset();
+    moduleDone = Settle(id, item, ok, retryWait);
+    if (!ok || !ahead || ahead->state == Attempt::Cancelled || aborted_.load()) {
+      // The file before it failed (it is tried again first) or shutting down: what ran ahead is
+      // dropped; a partial file it left is resumed or fetched again later.
+      if (ahead) Forget(*ahead, item);
+      aheadNotes.Drop();
+      RetryWait(retryWait);
+      continue;
+    }
+    aheadNotes.Release();
+    if (ahead->state == Attempt::Unverified) {
+      pending = std::move(ahead);
+      next ^= 1;
+      continue;
+    }
+    moduleDone = Settle(id, item, ahead->state == Attempt::Done, retryWait);
+    RetryWait(retryWait);
   }
+  if (pending) Forget(*pending, item);  // aborted: the partial file stays for the next run
 }
 
-void ResDownLoadManager::AddModuleBytes(const std::shared_ptr<ResDownLoadItem>& item, int64_t n) {
-  std::lock_guard lock(lockObject);
+void ResDownLoadManager::AddModuleBytes(const ItemPtr& item, int64_t n) {
+  std::lock_guard lock(lock_);
   item->downLoaingSize += n;
 }
 
-ResDownLoadManager::Attempt ResDownLoadManager::DownLoaingFile(DownloadTransport& transport, Md5Pipeline& hasher,
-                                                               const std::shared_ptr<ResDownLoadItem>& item,
-                                                               Notes& notes, std::optional<size_t> at) {
+// ---- one attempt ----
+
+ResDownLoadManager::Attempt ResDownLoadManager::DownLoaingFile(web::BlockingHttp& transport, Md5Pipeline& hasher,
+                                                               const ItemPtr& item, Notes& notes,
+                                                               std::optional<size_t> at) {
   notes.Add(Res_RecoverDownLoad);
-  Attempt attempt;
-  attempt.hasher = &hasher;
-  std::string saveDir;
-  int64_t moduleTotal = 0;
-  int32_t moduleId = curDownLoadId_.load();
-  {
-    std::lock_guard lock(lockObject);
-    attempt.index = at ? *at : static_cast<size_t>(std::max(item->downLoadIndex, 0));
-    attempt.file = attempt.index < item->filesItem.size() ? item->filesItem[attempt.index] : nullptr;
-    saveDir = downLoadSavePath;
-    moduleTotal = item->downLoadSize;
-  }
-  const FileItemPtr file = attempt.file;
-  if (!file) return attempt;
-  const std::string name = file->fileName;
-  const int64_t expected = file->fileSize;
-  std::string why;
-  if (!IsSafeBareFileName(name, &why)) {
-    eng::Log::Error(":::下载出错了：" + why);
-    return attempt;
-  }
-  const std::string path = saveDir + name;
-  const std::string partPath = path + kPartSuffix;
-  const std::string md5Path = path + kPartMd5Suffix;
-  attempt.path = path;
-  attempt.partPath = partPath;
-  attempt.md5Path = md5Path;
-  eng::Log::Info("SaveDownLoad Path " + path);
-
-  auto addBytes = [&](int64_t n) { AddModuleBytes(item, n); };
-
-  // A whole copy already in place (a module marked for download again): checked, not fetched.
-  const int64_t finalSize = FileSize(path);
-  if (finalSize >= 0) {
-    if (finalSize == expected) {
-      const auto md5 = Md5Hasher::OfFile(path);
-      if (md5 && SameMd5(*md5, file->md5)) {
-        addBytes(finalSize);
-        notes.Add(Res_ItemUpdateOver, {eng::Value(name), eng::Value(file->md5)});
-        attempt.state = Attempt::Done;
-        attempt.running = finalSize;
-        return attempt;
-      }
-    }
-    std::error_code ec;
-    if (finalSize < expected && FileSize(partPath) < 0) {
-      // A prefix left by a process that wrote in place: continue it as the partial file.
-      fs::rename(path, partPath, ec);
-      if (!ec) WriteSmallFile(md5Path, file->md5);
-    }
-    if (ec || FileSize(path) >= 0) RemoveQuietly(path);
-  }
-
-  // A partial file from an earlier process is resumed when it belongs to this very version.
-  hasher.Reset(expected, partPath);
-  int64_t offset = 0;
-  bool marked = false;  // the version mark beside the partial file is written
-  const int64_t partSize = FileSize(partPath);
-  if (partSize >= 0) {
-    const bool sameVersion = SameMd5(ReadSmallFile(md5Path), file->md5);
-    if (sameVersion && partSize <= expected && hasher.FeedFilePrefix(partPath, partSize)) {
-      eng::Log::Info("本地已经存在该文件，正在尝试续传");
-      offset = partSize;
-      marked = true;
-    } else {
-      RemoveQuietly(partPath);
-      RemoveQuietly(md5Path);
-      hasher.Reset(expected, partPath);
-    }
-  }
+  Attempt a;
+  a.hasher = &hasher;
+  if (!TakeFile(a, item, at)) return a;
+  if (UseCopyInPlace(a, item, notes)) return a;
+  const int64_t offset = ResumeOffset(a);
   PartFile part;
   std::string error;
-  if (!part.Open(partPath, error)) {
+  if (!part.Open(a.partPath, error)) {
     eng::Log::Error(":::下载出错了：" + error);
-    return attempt;
+    return a;
   }
-  addBytes(offset);
-  int64_t running = offset;
-
-  auto discard = [&](const std::string& logLine) {
-    part.Close();
-    addBytes(-running);
-    RemoveQuietly(partPath);
-    if (marked) RemoveQuietly(md5Path);
-    eng::Log::Error(logLine);
-    attempt.state = Attempt::Failed;
-    return attempt;
-  };
-
-  if (offset != expected) {
-    const std::string url = FileUrl(name);
-    eng::Log::Info("开始下载");
-    if (offset > 0) eng::Log::Info("是续传：" + std::to_string(offset));
-
-    // Progress of this attempt: a notification each 5 % of the module, and one at 100 %.
-    float lastFraction = 0;
-    bool sentFull = false;
-    bool tooLong = false;
-    struct Sink : DownloadTransport::Sink {
-      std::function<bool(const DownloadTransport::Response&)> onResponse;
-      std::function<bool(const uint8_t*, size_t)> onBody;
-      bool OnResponse(const DownloadTransport::Response& r) override { return onResponse(r); }
-      bool OnBody(const uint8_t* d, size_t n) override { return onBody(d, n); }
-    } sink;
-
-    auto restartFromZero = [&]() {
-      if (!part.Truncate(error)) return false;
-      addBytes(-running);
-      running = 0;
-      hasher.Reset(expected, partPath);
-      return true;
-    };
-
-    int64_t asked = offset;
-    bool redo = false;  // the server's answer calls for a fresh request from byte 0
-    sink.onResponse = [&](const DownloadTransport::Response& r) {
-      if (asked > 0) {
-        if (r.status == 200 || (r.status == 206 && r.rangeStart == 0)) {
-          // The range was not honoured: the body is the whole file.
-          eng::Log::Warning("range request for " + name + " answered with the whole file; starting from byte 0");
-          return restartFromZero();
-        }
-        if (r.status == 206 && r.rangeStart != asked) {
-          eng::Log::Warning("range request for " + name + " answered from byte " + std::to_string(r.rangeStart) +
-                            " instead of " + std::to_string(asked) + "; starting again from byte 0");
-          redo = true;
-          return false;
-        }
-      } else if (r.status == 206 && r.rangeStart != 0) {
-        error = "unexpected partial answer from byte " + std::to_string(r.rangeStart);
-        return false;
-      }
-      return true;
-    };
-    sink.onBody = [&](const uint8_t* data, size_t n) {
-      if (running + static_cast<int64_t>(n) > expected) {
-        tooLong = true;
-        return false;
-      }
-      if (!part.Write(data, n, error)) return false;
-      hasher.Feed(data, n);
-      running += static_cast<int64_t>(n);
-      if (!marked && running >= kMarkPartialFrom) {
-        if (!WriteSmallFile(md5Path, file->md5)) {
-          error = "cannot write " + md5Path;
-          return false;
-        }
-        marked = true;
-      }
-      int64_t soFar = 0;
-      {
-        std::lock_guard lock(lockObject);
-        item->downLoaingSize += static_cast<int64_t>(n);
-        soFar = item->downLoaingSize;
-      }
-      const float fraction = moduleTotal > 0 ? static_cast<float>(soFar) / static_cast<float>(moduleTotal) : 1.0f;
-      const bool full = fraction == 1.0f && !sentFull;
-      if (fraction - lastFraction >= 0.05f || full) {
-        if (fraction == 1.0f) sentFull = true;
-        lastFraction = fraction;
-        notes.Add(Res_UpdateProgress, {eng::Value(0.8 + 0.1 * static_cast<double>(fraction)), eng::Value(moduleId),
-                                       eng::Value(soFar), eng::Value(moduleTotal)});
-      }
-      return true;
-    };
-
-    DownloadTransport::Result result;
-    for (int request = 0; request < 2; ++request) {
-      redo = false;
-      error.clear();
-      result = transport.Get(url, asked, sink);
-      const bool rangeRefused = result.outcome == DownloadTransport::Outcome::HttpError && result.status == 416 && asked > 0;
-      if (rangeRefused) {
-        eng::Log::Warning("range request for " + name + " refused (416): the local part is longer than the file; starting again");
-      }
-      if ((rangeRefused || redo) && request == 0) {
-        if (!restartFromZero()) break;
-        asked = 0;
-        continue;
-      }
-      break;
-    }
-    {
-      std::lock_guard lock(lockObject);
-      eng::Log::Info("Res Load Size " + std::to_string(item->downLoaingSize));
-    }
-    part.Close();
-    if (result.outcome == DownloadTransport::Outcome::Cancelled) {
-      // Shutting down: the partial file stays for the next run.
-      addBytes(-running);
-      attempt.state = Attempt::Cancelled;
-      return attempt;
-    }
-    if (!result.ok() && !tooLong) {
-      std::string text = error.empty() ? result.error : error;
-      if (result.outcome == DownloadTransport::Outcome::StoppedBySink && !error.empty()) text = error;
-      return discard(":::下载出错了：" + text);
-    }
+  AddModuleBytes(item, offset);
+  a.running = offset;
+  if (offset != a.file->fileSize) {
+    Fetch(a, transport, part, item, notes);
+    if (a.state == Attempt::Cancelled || a.state == Attempt::Failed) return a;
   }
   part.Close();
-  if (running != expected) return discard(":::下载出错了：资源大小不一致");
+  if (a.running != a.file->fileSize) return Discard(a, nullptr, item, ":::下载出错了：资源大小不一致");
   // Every byte is in; the digest may still be running on the hashing thread.
   hasher.Flush();
-  attempt.state = Attempt::Unverified;
-  attempt.running = running;
-  attempt.marked = marked;
-  return attempt;
+  a.state = Attempt::Unverified;
+  return a;
 }
 
-bool ResDownLoadManager::FinishFile(Attempt& a, const std::shared_ptr<ResDownLoadItem>& item, Notes& notes) {
-  auto discard = [&](const std::string& logLine) {
-    AddModuleBytes(item, -a.running);
-    RemoveQuietly(a.partPath);
-    if (a.marked) RemoveQuietly(a.md5Path);
-    eng::Log::Error(logLine);
+bool ResDownLoadManager::TakeFile(Attempt& a, const ItemPtr& item, std::optional<size_t> at) {
+  std::string saveDir;
+  a.moduleId = currentId_.load();
+  {
+    std::lock_guard lock(lock_);
+    a.index = at ? *at : static_cast<size_t>(std::max(item->downLoadIndex, 0));
+    a.file = a.index < item->filesItem.size() ? item->filesItem[a.index] : nullptr;
+    saveDir = savePath_;
+    a.moduleTotal = item->downLoadSize;
+  }
+  if (!a.file) return false;
+  std::string why;
+  if (!IsSafeBareFileName(a.file->fileName, &why)) {
+    eng::Log::Error(":::下载出错了：" + why);
     return false;
-  };
+  }
+  a.path = saveDir + a.file->fileName;
+  a.partPath = a.path + kPartSuffix;
+  a.md5Path = a.path + kPartMd5Suffix;
+  eng::Log::Info("SaveDownLoad Path " + a.path);
+  return true;
+}
+
+bool ResDownLoadManager::UseCopyInPlace(Attempt& a, const ItemPtr& item, Notes& notes) {
+  const FileItem& file = *a.file;
+  const int64_t finalSize = FileSize(a.path);
+  if (finalSize < 0) return false;
+  if (finalSize == file.fileSize) {
+    const auto md5 = Md5Hasher::OfFile(a.path);
+    if (md5 && SameMd5(*md5, file.md5)) {
+      AddModuleBytes(item, finalSize);
+      notes.Add(Res_ItemUpdateOver, {eng::Value(file.fileName), eng::Value(file.md5)});
+      a.state = Attempt::Done;
+      a.running = finalSize;
+      return true;
+    }
+  }
+  std::error_code ec;
+  if (finalSize < file.fileSize && FileSize(a.partPath) < 0) {
+    // A prefix left by a process that wrote in place: continue it as the partial file.
+    fs::rename(a.path, a.partPath, ec);
+    if (!ec) WriteSmallFile(a.md5Path, file.md5);
+  }
+  if (ec || FileSize(a.path) >= 0) RemoveQuietly(a.path);
+  return false;
+}
+
+int64_t ResDownLoadManager::ResumeOffset(Attempt& a) {
+  const FileItem& file = *a.file;
+  a.hasher->Reset(file.fileSize, a.partPath);
+  const int64_t partSize = FileSize(a.partPath);
+  if (partSize < 0) return 0;
+  const bool sameVersion = SameMd5(ReadSmallFile(a.md5Path), file.md5);
+  if (sameVersion && partSize <= file.fileSize && a.hasher->FeedFilePrefix(a.partPath, partSize)) {
+    eng::Log::Info("本地已经存在该文件，正在尝试续传");
+    a.marked = true;
+    return partSize;
+  }
+  RemoveQuietly(a.partPath);
+  RemoveQuietly(a.md5Path);
+  a.hasher->Reset(file.fileSize, a.partPath);
+  return 0;
+}
+
+ResDownLoadManager::Attempt& ResDownLoadManager::Discard(Attempt& a, PartFile* part, const ItemPtr& item,
+                                                         const std::string& logLine) {
+  if (part) part->Close();
+  AddModuleBytes(item, -a.running);
+  RemoveQuietly(a.partPath);
+  if (a.marked) RemoveQuietly(a.md5Path);
+  eng::Log::Error(logLine);
+  a.state = Attempt::Failed;
+  return a;
+}
+
+// The body of one request into the partial file: written, hashed, counted in the module, with a
+// progress notification each 5 % of the module and one at 100 %. It also judges the answer to a
+// range request.
+class ResDownLoadManager::FileSink : public web::BlockingHttp::Sink {
+ public:
+  FileSink(ResDownLoadManager& m, Attempt& a, PartFile& part, const ItemPtr& item, Notes& notes)
+      : asked(a.running), m_(m), a_(a), part_(part), item_(item), notes_(notes) {}
+
+  // The request's range start; the answer calls for a fresh request from byte 0 (`redo`); the
+  // body was longer than the file (`tooLong`); why the sink stopped (`error`).
+  int64_t asked;
+  bool redo = false;
+  bool tooLong = false;
+  std::string error;
+
+  bool OnResponse(const web::BlockingHttp::Response& r) override {
+    const std::string& name = a_.file->fileName;
+    if (asked > 0) {
+      if (r.status == 200 || (r.status == 206 && r.rangeStart == 0)) {
+        // The range was not honoured: the body is the whole file.
+        eng::Log::Warning("range request for " + name + " answered with the whole file; starting from byte 0");
+        return RestartFromZero();
+      }
+      if (r.status == 206 && r.rangeStart != asked) {
+        eng::Log::Warning("range request for " + name + " answered from byte " + std::to_string(r.rangeStart) +
+                          " instead of " + std::to_string(asked) + "; starting again from byte 0");
+        redo = true;
+        return false;
+      }
+    } else if (r.status == 206 && r.rangeStart != 0) {
+      error = "unexpected partial answer from byte " + std::to_string(r.rangeStart);
+      return false;
+    }
+    return true;
+  }
+
+  bool OnBody(const uint8_t* data, size_t n) override {
+    const FileItem& file = *a_.file;
+    if (a_.running + static_cast<int64_t>(n) > file.fileSize) {
+      tooLong = true;
+      return false;
+    }
+    if (!part_.Write(data, n, error)) return false;
+    a_.hasher->Feed(data, n);
+    a_.running += static_cast<int64_t>(n);
+    if (!a_.marked && a_.running >= kMarkPartialFrom) {
+      if (!WriteSmallFile(a_.md5Path, file.md5)) {
+        error = "cannot write " + a_.md5Path;
+        return false;
+      }
+      a_.marked = true;
+    }
+    int64_t soFar = 0;
+    {
+      std::lock_guard lock(m_.lock_);
+      item_->downLoaingSize += static_cast<int64_t>(n);
+      soFar = item_->downLoaingSize;
+    }
+    const int64_t total = a_.moduleTotal;
+    const float fraction = total > 0 ? static_cast<float>(soFar) / static_cast<float>(total) : 1.0f;
+    const bool full = fraction == 1.0f && !sentFull_;
+    if (fraction - lastFraction_ >= 0.05f || full) {
+      if (fraction == 1.0f) sentFull_ = true;
+      lastFraction_ = fraction;
+      notes_.Add(Res_UpdateProgress, {eng::Value(0.8 + 0.1 * static_cast<double>(fraction)), eng::Value(a_.moduleId),
+                                      eng::Value(soFar), eng::Value(total)});
+    }
+    return true;
+  }
+
+  // Empties the partial file and its count: the next bytes are the file's first.
+  bool RestartFromZero() {
+    if (!part_.Truncate(error)) return false;
+    m_.AddModuleBytes(item_, -a_.running);
+    a_.running = 0;
+    a_.hasher->Reset(a_.file->fileSize, a_.partPath);
+    return true;
+  }
+
+ private:
+  ResDownLoadManager& m_;
+  Attempt& a_;
+  PartFile& part_;
+  const ItemPtr& item_;
+  Notes& notes_;
+  float lastFraction_ = 0;
+  bool sentFull_ = false;
+};
+
+void ResDownLoadManager::Fetch(Attempt& a, web::BlockingHttp& transport, PartFile& part, const ItemPtr& item,
+                               Notes& notes) {
+  const std::string& name = a.file->fileName;
+  const std::string url = FileUrl(name);
+  eng::Log::Info("开始下载");
+  if (a.running > 0) eng::Log::Info("是续传：" + std::to_string(a.running));
+  FileSink sink(*this, a, part, item, notes);
+  web::BlockingHttp::Result result;
+  // A second request from byte 0 when the server refuses the range or answers another one.
+  for (int request = 0; request < 2; ++request) {
+    sink.redo = false;
+    sink.error.clear();
+    result = transport.Get(url, sink.asked, sink);
+    const bool rangeRefused =
+        result.outcome == web::BlockingHttp::Outcome::HttpError && result.status == 416 && sink.asked > 0;
+    if (rangeRefused)
+      eng::Log::Warning("range request for " + name + " refused (416): the local part is longer than the file; starting again");
+    if (!(rangeRefused || sink.redo) || request > 0) break;
+    if (!sink.RestartFromZero()) break;
+    sink.asked = 0;
+  }
+  {
+    std::lock_guard lock(lock_);
+    eng::Log::Info("Res Load Size " + std::to_string(item->downLoaingSize));
+  }
+  part.Close();
+  if (result.outcome == web::BlockingHttp::Outcome::Cancelled) {
+    // Shutting down: the partial file stays for the next run.
+    AddModuleBytes(item, -a.running);
+    a.state = Attempt::Cancelled;
+    return;
+  }
+  if (!result.ok() && !sink.tooLong) {
+    Discard(a, nullptr, item, ":::下载出错了：" + (sink.error.empty() ? result.error : sink.error));
+    return;
+  }
+  a.state = Attempt::Unverified;  // the size check follows
+}
+
+bool ResDownLoadManager::FinishFile(Attempt& a, const ItemPtr& item, Notes& notes) {
   const std::string md5 = a.hasher->FinalHex();
-  if (!SameMd5(md5, a.file->md5))
-    return discard(":::下载出错了：资源MD5不一致 " + a.file->fileName + " " + md5 + " != " + a.file->md5);
+  if (!SameMd5(md5, a.file->md5)) {
+    Discard(a, nullptr, item, ":::下载出错了：资源MD5不一致 " + a.file->fileName + " " + md5 + " != " + a.file->md5);
+    return false;
+  }
   std::error_code ec;
   fs::rename(a.partPath, a.path, ec);
-  if (ec) return discard(":::下载出错了：cannot move " + a.partPath + " into place: " + ec.message());
+  if (ec) {
+    Discard(a, nullptr, item, ":::下载出错了：cannot move " + a.partPath + " into place: " + ec.message());
+    return false;
+  }
   if (a.marked) RemoveQuietly(a.md5Path);
   notes.Add(Res_ItemUpdateOver, {eng::Value(a.file->fileName), eng::Value(a.file->md5)});
   return true;
 }
 
-void ResDownLoadManager::Forget(Attempt& a, const std::shared_ptr<ResDownLoadItem>& item) {
+void ResDownLoadManager::Forget(Attempt& a, const ItemPtr& item) {
   if (a.state == Attempt::Done) {
     AddModuleBytes(item, -a.running);
   } else if (a.state == Attempt::Unverified) {

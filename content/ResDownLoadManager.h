@@ -14,9 +14,9 @@
 // back until the file before it is settled, so the main thread sees them in file order, and they
 // are dropped (with the bytes they counted) when that file fails its check and is tried again.
 //
-// Locks: lockObject guards the module map, the module queue and the module items; the
-// notification queue has its own lock, always taken after lockObject when both are held. The
-// worker also calls LoadConfigFiles::MoudleUpdateFinish under lockObject (that lock comes second).
+// Locks: lock_ guards the module map, the module queue and the module items; the
+// notification queue has its own lock, always taken after lock_ when both are held. The
+// worker also calls LoadConfigFiles::MoudleUpdateFinish under lock_ (that lock comes second).
 #pragma once
 
 #include <atomic>
@@ -31,15 +31,18 @@
 #include <thread>
 
 #include "core/Singleton.h"
-#include "content/DownloadTransport.h"
 #include "content/GameQueue.h"
 #include "content/ResDownLoadItem.h"
 #include "content/ResQueueItem.h"
 #include "engine/value.h"
+#include "web/BlockingHttp.h"
 
 namespace content {
 
 class Md5Pipeline;
+
+// The worker's time-outs: connecting, the response headers, the longest gap in the body.
+using DownloadTimeouts = web::BlockingHttp::Timeouts;
 
 class ResDownLoadManager : public app::Singleton<ResDownLoadManager> {
  public:
@@ -60,7 +63,7 @@ class ResDownLoadManager : public app::Singleton<ResDownLoadManager> {
   // forgets it; Init does not start another one afterwards.
   void Abort();
 
-  GameQueue& NotifyQueue() { return _notifyQueue; }
+  GameQueue& NotifyQueue() { return notifyQueue_; }
   std::string DownLoadSavePath();
   void SetDownLoadSavePath(std::string path);
   void AddNotify(int32_t type, eng::ValueArray param = {});
@@ -76,54 +79,81 @@ class ResDownLoadManager : public app::Singleton<ResDownLoadManager> {
   void SetBaseUrl(std::string url);
 
   // Worker state, for tests and the update flow.
-  bool isDownLoadInit() const { return isDownLoadInit_.load(); }
-  int32_t curDownLoadId() const { return curDownLoadId_.load(); }
-  int32_t CurRetryCount() const { return curRetryCount_.load(); }
+  bool isDownLoadInit() const { return initialised_.load(); }
+  int32_t curDownLoadId() const { return currentId_.load(); }
+  int32_t CurRetryCount() const { return retryCount_.load(); }
   // A copy of the module item (none when the module is not queued).
   std::shared_ptr<ResDownLoadItem> ItemSnapshot(int32_t moduleId);
   // Connections the worker's transport opened so far.
   long ConnectionsOpened() const { return connections_.load(); }
 
  private:
+  using ItemPtr = std::shared_ptr<ResDownLoadItem>;
   class Notes;
+  class FileSink;
+  class PartFile;
   // One attempt at one file, up to (not including) the MD5 check.
   struct Attempt {
     enum State { Failed, Cancelled, Done, Unverified } state = Failed;
     size_t index = 0;  // in the module's list
     FileItemPtr file;
     std::string path, partPath, md5Path;
+    int32_t moduleId = 0;
+    int64_t moduleTotal = 0;
     int64_t running = 0;  // bytes of the file counted in the module
     bool marked = false;  // the partial file has its version mark
     Md5Pipeline* hasher = nullptr;
   };
 
+  // The worker: one module after the other.
   void DownloadThread();
-  // Fetches the current file (or the one at `at`); Done when a checked copy was in place already,
-  // Unverified when every byte is in and only the MD5 check is left (FinishFile).
-  Attempt DownLoaingFile(DownloadTransport& transport, Md5Pipeline& hasher, const std::shared_ptr<ResDownLoadItem>& item,
-                         Notes& notes, std::optional<size_t> at = std::nullopt);
+  // The first queued module with its item (none when the queue is empty or its id was dropped);
+  // announces it (7002).
+  ItemPtr BeginModule(int32_t& id);
+  // The file loop of one module, with the next file fetched while the last one's MD5 finishes.
+  void DownloadModule(int32_t id, const ItemPtr& item, web::BlockingHttp& transport, Md5Pipeline (&hashers)[2]);
+  // Bookkeeping of one attempt's outcome; true when the module is done. `retryWait` asks for the
+  // pause before the next attempt.
+  bool Settle(int32_t id, const ItemPtr& item, bool ok, bool& retryWait);
+  void RetryWait(bool wanted);
+
+  // One attempt at the current file (or the one at `at`): Done when a checked copy was in place
+  // already, Unverified when every byte is in and only the MD5 check is left (FinishFile).
+  Attempt DownLoaingFile(web::BlockingHttp& transport, Md5Pipeline& hasher, const ItemPtr& item, Notes& notes,
+                         std::optional<size_t> at = std::nullopt);
+  // Which file, where it goes; false when there is none or its name is refused.
+  bool TakeFile(Attempt& a, const ItemPtr& item, std::optional<size_t> at);
+  // A whole copy already in place (a module marked for download again) is checked, not fetched:
+  // true when it passed. A shorter copy becomes the partial file.
+  bool UseCopyInPlace(Attempt& a, const ItemPtr& item, Notes& notes);
+  // The offset to go on from: a partial file of this very version (hashed so far), else 0.
+  int64_t ResumeOffset(Attempt& a);
+  // Fetches the rest of the file into `part`; false (with `error`) when the attempt failed.
+  void Fetch(Attempt& a, web::BlockingHttp& transport, PartFile& part, const ItemPtr& item, Notes& notes);
+  Attempt& Discard(Attempt& a, PartFile* part, const ItemPtr& item, const std::string& logLine);
   // The MD5 check; a good file is moved into place and announced (7005), a bad one discarded.
-  bool FinishFile(Attempt& a, const std::shared_ptr<ResDownLoadItem>& item, Notes& notes);
+  bool FinishFile(Attempt& a, const ItemPtr& item, Notes& notes);
   // An attempt that is not going to be settled: its bytes leave the module's count.
-  void Forget(Attempt& a, const std::shared_ptr<ResDownLoadItem>& item);
-  void AddModuleBytes(const std::shared_ptr<ResDownLoadItem>& item, int64_t n);
+  void Forget(Attempt& a, const ItemPtr& item);
+  void AddModuleBytes(const ItemPtr& item, int64_t n);
   std::string FileUrl(const std::string& name);
   // Sleeps up to `ms`, waking early when stopped (and, with wakeOnWork, when work arrives).
   void Nap(int ms, bool wakeOnWork);
+  void Wake();
 
-  GameQueue _notifyQueue;
-  std::mutex lockObject;
-  std::map<int32_t, std::shared_ptr<ResDownLoadItem>> resDownLoad;
-  std::deque<int32_t> resDownLoadId;
-  std::string downLoadSavePath;
+  GameQueue notifyQueue_;
+  std::mutex lock_;  // guards modules_, queue_, the items, savePath_, baseUrl_, timeouts_
+  std::map<int32_t, ItemPtr> modules_;
+  std::deque<int32_t> queue_;
+  std::string savePath_;
   std::string baseUrl_;
-  DownloadTimeouts timeouts_;
+  DownloadTimeouts timeouts_{5000, 5000, 3000, 0};
 
-  std::thread downLoadThread;
-  std::atomic<bool> isDownLoadInit_{false};
+  std::thread worker_;
+  std::atomic<bool> initialised_{false};
   std::atomic<bool> aborted_{false};
-  std::atomic<int32_t> curDownLoadId_{0};
-  std::atomic<int32_t> curRetryCount_{0};
+  std::atomic<int32_t> currentId_{0};
+  std::atomic<int32_t> retryCount_{0};
   std::atomic<long> connections_{0};
 
   std::mutex napMutex_;

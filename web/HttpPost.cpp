@@ -13,6 +13,19 @@ namespace web {
 
 namespace {
 
+// A form POST as the platform's client sends it (redirects followed, any encoding accepted).
+BlockingHttp::Request FormPost(const std::string& url, const eng::Bytes* body, bool noProxy) {
+  BlockingHttp::Request r;
+  r.method = "POST";
+  r.url = url;
+  r.contentType = "application/x-www-form-urlencoded";
+  r.body = body;
+  r.noProxy = noProxy;
+  r.followRedirects = true;
+  r.compressed = true;
+  return r;
+}
+
 // One background thread that runs the fire-and-forget posts in order. It is stopped and joined at
 // exit; a post still running then is cancelled.
 class PostWorker {
@@ -62,15 +75,7 @@ class PostWorker {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      blocking::Request r;
-      r.method = "POST";
-      r.url = job.request;
-      r.contentType = "application/x-www-form-urlencoded";
-      r.body = &job.bytes;
-      r.noProxy = true;
-      r.readResponse = false;
-      r.cancelled = [this] { return stop_.load(); };
-      const blocking::Outcome o = blocking::Perform(r);
+      const blocking::Outcome o = blocking::Perform(FormPost(job.request, &job.bytes, true), false, &stop_);
       // The answer is not read, so its status is nobody's business; a failed send is worth a line.
       if (!o.ok && o.status < 400 && !stop_) eng::Log::Warning("HttpPost.PostBytes to " + job.request + " failed: " + o.message);
       {
@@ -110,12 +115,7 @@ void HttpPost::SMS_Send(const std::string& url, const std::string& postData, con
 void detail::FormPostWithAnswer(const std::string& url, const std::string& postData,
                                 const std::function<void(const std::string&, const std::string&)>& callback) {
   const eng::Bytes body(postData.begin(), postData.end());
-  blocking::Request r;
-  r.method = "POST";
-  r.url = url;
-  r.contentType = "application/x-www-form-urlencoded";
-  r.body = &body;
-  const blocking::Outcome o = blocking::Perform(r);
+  const blocking::Outcome o = blocking::Perform(FormPost(url, &body, false));
   if (!o.ok && o.bodyNotSent) throw HttpRequestStreamError(blocking::ErrorText(o));
   blocking::Answer(o, callback);
 }

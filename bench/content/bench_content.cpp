@@ -1,11 +1,15 @@
 // The resumable downloader against the curl command line, both fetching the same files from nginx
 // on loopback (curl in one process over one connection, `curl -s --config <list>`), and
-// LoadConfigFiles.Init over a "files.txt" of 100,000 lines against awk summing its size column.
+// LoadConfigFiles.Init over a "files.txt" of 100,000 lines against a plain C++ reading of the same
+// file into a hash map with a stat of every listed file.
 //
 //   BM_Download/0: a module of 1,000 files of 64 KiB     target: time <= 1.25 x curl's
 //   BM_Download/1: a module of 4 files of 64 MiB          target: throughput >= 0.8 x curl's
-//   BM_LoadConfigInit/0: no local copy yet (every file queued)   target: time <= 3 x awk's
-//   BM_LoadConfigInit/1: every file present with its stored MD5  target: time <= 3 x awk's
+//   BM_LoadConfigInit/0: no local copy yet (every file queued)   target: time <= 2 x the plain read's
+//   BM_LoadConfigInit/1: every file present with its stored MD5  target: time <= 2 x the plain read's
+//
+// Init does more than its peer (the module list, the stored MD5s, two tables of entries); the
+// peer does what any reader of the manifest must: read the lines and look at the disk.
 //
 // A third peer, curl followed by md5sum -c over the same files, shows the fetch with the check
 // that the downloader makes before it counts a file as done (no target).
@@ -16,15 +20,18 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/support/report.h"
@@ -244,7 +251,7 @@ void BM_CurlThenMd5sum(benchmark::State& state) {
   SetBytes(state, m);
 }
 
-// "files.txt" of 100,000 lines in the settings store and as a file for awk.
+// "files.txt" of 100,000 lines in the settings store and as a file for the plain reader.
 class Manifest {
  public:
   static Manifest& Get() {
@@ -273,7 +280,7 @@ class Manifest {
   }
   // The app's writable folder: empty (first run) or holding every file with its stored MD5.
   void Prepare(bool current) {
-    const fs::path root = dir_.path() / (current ? "current" : "empty");
+    const fs::path root = Root(current);
     testing_content::UseDataRoot(root.string());
     content::env::SetString("files.txt", files_);
     content::env::SetString("gamelist.json", gamelist_);
@@ -288,6 +295,9 @@ class Manifest {
     content::env::Save();
   }
   const std::string& path() const { return path_; }
+  fs::path Root(bool current) const { return dir_.path() / (current ? "current" : "empty"); }
+  // The app's writable folder (DataPath without its final "/").
+  std::string DataFolder(bool current) const { return (Root(current) / "amorvale").string(); }
 
  private:
   TempDir dir_;
@@ -317,25 +327,50 @@ void BM_LoadConfigInit(benchmark::State& state) {
   content::LoadConfigFiles::Reset();
 }
 
-void BM_Awk(benchmark::State& state) {
+// The peer: a plain reading of the same "files.txt" into a hash map of name -> (MD5, size), and a
+// stat of each listed file below the same folder.
+void BM_PlainManifestRead(benchmark::State& state) {
   auto& m = Manifest::Get();
+  const bool current = state.range(0) == 1;
+  m.Prepare(current);
+  const std::string folder = m.DataFolder(current);
   for (auto _ : state) {
     const auto start = Clock::now();
-    const int rc = RunQuiet({"awk", "-F|", "{s+=$3} END{print s}", m.path()});
+    std::ifstream in(m.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::unordered_map<std::string, std::pair<std::string, int64_t>> files;
+    size_t present = 0;
+    std::string local;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view line(text.data() + at, end - at);
+      at = end + 1;
+      const size_t bar1 = line.find('|'), bar2 = line.find('|', bar1 + 1);
+      if (bar1 == std::string_view::npos || bar2 == std::string_view::npos) continue;
+      const std::string_view path = line.substr(0, bar1);
+      const std::string_view name = path.substr(path.rfind('/') + 1);
+      files[std::string(name)] = {std::string(line.substr(bar1 + 1, bar2 - bar1 - 1)),
+                                  std::strtoll(std::string(line.substr(bar2 + 1)).c_str(), nullptr, 10)};
+      local.assign(folder).append(path);
+      struct stat st {};
+      if (::stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ++present;
+    }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (rc != 0) {
-      state.SkipWithError("awk failed");
+    if (files.size() != kManifestLines || present != (current ? size_t{kManifestLines} : 0u)) {
+      state.SkipWithError("the plain read gave the wrong tables");
       return;
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kManifestLines);
+  state.SetLabel(current ? "every file current" : "nothing local");
 }
 
 BENCHMARK(BM_Download)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CurlCommandLine)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CurlThenMd5sum)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadConfigInit)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Awk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainManifestRead)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -348,7 +383,7 @@ int main(int argc, char** argv) {
               report.kNoTarget);
   report.Throughput("4 x 64 MiB: throughput, downloader / (curl + md5sum)", "BM_Download/1", "BM_CurlThenMd5sum/1",
                     report.kNoTarget);
-  report.Time("files.txt 100,000 lines, nothing local: Init / awk", "BM_LoadConfigInit/0", "BM_Awk", 3);
-  report.Time("files.txt 100,000 lines, all current: Init / awk", "BM_LoadConfigInit/1", "BM_Awk", 3);
+  report.Time("files.txt 100,000 lines, nothing local: Init / plain", "BM_LoadConfigInit/0", "BM_PlainManifestRead/0", 2);
+  report.Time("files.txt 100,000 lines, all current: Init / plain", "BM_LoadConfigInit/1", "BM_PlainManifestRead/1", 2);
   return report.Finish();
 }
