@@ -1,5 +1,6 @@
 #include "shell/GameManager.h"
 
+#include "device/DeviceInteract.h"
 #include "publisher/PemvoSDKComponent.h"
 #include "net/NetComponent.h"
 #include "net/NetWorkManager.h"
@@ -35,7 +36,7 @@ void GameManager::Init() {
   // _bookMar = AddOnecComponent<content::BookUpdateManager>();  // book catalogue loader (content/)
   _netCompt = AddOnecComponent<net::NetComponent>();            // network component (net/)
   _asyncImage = AddOnecComponent<web::AsyncImageDownload>();    // image download and cache (web/)
-  // AddOnecComponent<device::DeviceInteract>();                 // device bridge (device/)
+  AddOnecComponent<device::DeviceInteract>();                   // device bridge (device/)
   AddOnecComponent<web::WebRequestManager>();                   // HTTP request manager (web/)
   // _gameLog = AddOnecComponent<publisher::GameLog>();          // log capture (publisher/)
   InitManager(gameMarName, _gameMar);
