@@ -4,14 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "bench/support/run_times.h"
+#include "bench/support/report.h"
 #include "device/DeviceInteract.h"
 #include "engine/engine.h"
 
@@ -73,28 +72,16 @@ void BM_MutexDequePeer(benchmark::State& state) {
   HandOver(state, [&](std::function<void()> a) { q.Push(std::move(a)); }, [&] { q.RunOne(); });
 }
 
-// Interleaved so that a noisy machine slows both alike.
-BENCHMARK(BM_DeviceInteractQueue)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
-BENCHMARK(BM_MutexDequePeer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
+// Repetitions in random interleaving, so that a noisy machine slows both alike.
+BENCHMARK(BM_DeviceInteractQueue)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MutexDequePeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchsupport::RunTimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double subject = reporter.RealTime("BM_DeviceInteractQueue");
-  const double peer = reporter.RealTime("BM_MutexDequePeer");
-  benchmark::Shutdown();
-  if (subject <= 0 || peer <= 0) {
-    std::printf("DeviceInteract queue, 1,000,000 actions from 4 threads: failed (a run is missing)\n");
-    return 1;
-  }
-  const double ratio = subject / peer;
-  const bool ok = ratio <= 1.3;
-  std::printf("%s DeviceInteract queue, 1,000,000 actions from 4 threads vs mutex+deque: %.1f ms / %.1f ms = %.2f "
-              "(target <= 1.30)\n",
-              ok ? "ok" : "MISSED", subject, peer, ratio);
-  return ok ? 0 : 1;
+  benchsupport::Report report(argc, argv, {.repetitions = 7, .randomInterleaving = true});
+  report.Run();
+  report.Time("DeviceInteract queue, 1,000,000 actions from 4 threads vs mutex+deque", "BM_DeviceInteractQueue",
+              "BM_MutexDequePeer", 1.3);
+  return report.Finish();
 }
