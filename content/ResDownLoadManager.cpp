@@ -297,7 +297,11 @@ ResDownLoadManager::ItemPtr ResDownLoadManager::BeginModule(int32_t& id) {
   return item;
 }
 
-bool ResDownLoadManager::Settle(int32_t id, const ItemPtr& item, bool ok, bool& retryWait) {
+bool ResDownLoadManager::Settle(int32_t id, const ItemPtr& item, bool ok, bool& retryWait,
+                                web::BlockingHttp& transport) {
+  // Whatever failed may have left bytes on the connection (an answer longer than it said):
+  // the next attempt never reads them.
+  if (!ok) transport.DropConnection();
   std::lock_guard lock(lock_);
   retryWait = false;
   if (ok) {
@@ -353,7 +357,7 @@ void ResDownLoadManager::DownloadModule(int32_t id, const ItemPtr& item, web::Bl
         next ^= 1;
         continue;
       }
-      moduleDone = Settle(id, item, a.state == Attempt::Done, retryWait);
+      moduleDone = Settle(id, item, a.state == Attempt::Done, retryWait, transport);
       RetryWait(retryWait);
       continue;
     }
@@ -369,7 +373,7 @@ void ResDownLoadManager::DownloadModule(int32_t id, const ItemPtr& item, web::Bl
     Notes notes(*this, false);
     const bool ok = FinishFile(*pending, item, notes);
     pending.reset();
-    moduleDone = Settle(id, item, ok, retryWait);
+    moduleDone = Settle(id, item, ok, retryWait, transport);
     if (!ok || !ahead || ahead->state == Attempt::Cancelled || aborted_.load()) {
       // The file before it failed (it is tried again first) or shutting down: what ran ahead is
       // dropped; a partial file it left is resumed or fetched again later.
@@ -384,7 +388,7 @@ void ResDownLoadManager::DownloadModule(int32_t id, const ItemPtr& item, web::Bl
       next ^= 1;
       continue;
     }
-    moduleDone = Settle(id, item, ahead->state == Attempt::Done, retryWait);
+    moduleDone = Settle(id, item, ahead->state == Attempt::Done, retryWait, transport);
     RetryWait(retryWait);
   }
   if (pending) Forget(*pending, item);  // aborted: the partial file stays for the next run

@@ -113,8 +113,8 @@ class ResDownLoadManager : public app::Singleton<ResDownLoadManager> {
   // The file loop of one module, with the next file fetched while the last one's MD5 finishes.
   void DownloadModule(int32_t id, const ItemPtr& item, web::BlockingHttp& transport, Md5Pipeline (&hashers)[2]);
   // Bookkeeping of one attempt's outcome; true when the module is done. `retryWait` asks for the
-  // pause before the next attempt.
-  bool Settle(int32_t id, const ItemPtr& item, bool ok, bool& retryWait);
+  // pause before the next attempt. A failed attempt's connection is dropped.
+  bool Settle(int32_t id, const ItemPtr& item, bool ok, bool& retryWait, web::BlockingHttp& transport);
   void RetryWait(bool wanted);
 
   // One attempt at the current file (or the one at `at`): Done when a checked copy was in place

@@ -242,6 +242,8 @@ BlockingHttp::Result BlockingHttp::Perform(const Request& r, Sink& sink) {
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_slist_free_all(headers);
+  // A transfer that did not end cleanly leaves its connection in no known state.
+  if (!result.ok()) DropConnection();
   return result;
 }
 

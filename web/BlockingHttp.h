@@ -3,6 +3,9 @@
 // connection; the simple posts (NetHttpPost, HttpPost, YP_SMS_Verify) make one per request through
 // the blocking:: helpers at the end of this file.
 //
+// A request that does not complete closes its connection (the next one opens a new one); so does
+// DropConnection, for an owner that finds a completed answer wrong.
+//
 // The answer's body goes to a Sink as it arrives; nothing is buffered here. An answer whose status
 // is not a success ends the transfer at its headers: its body is never read. Four time-outs, each
 // 0 for none (connecting: libcurl's own): connecting, waiting for the response headers, the

@@ -49,14 +49,19 @@ struct FaultCase {
   const char* logged;  // a part of the error line
 };
 
-TEST_F(Faults, RecoverAfterEachFault) {
-  const FaultCase cases[] = {
+const std::vector<FaultCase>& FaultCases() {
+  static const std::vector<FaultCase> cases = {
       {"cut mid-file", [](devserver::Fault& f) { f.cutAfter = 100000; }, ":::下载出错了："},
       {"server error", [](devserver::Fault& f) { f.status = 500; }, "HTTP status 500"},
       {"stall", [](devserver::Fault& f) { f.stall = true; }, "no response within 400 ms"},
       {"announces more", [](devserver::Fault& f) { f.lengthDelta = 5000; }, ":::下载出错了："},
       {"announces less", [](devserver::Fault& f) { f.lengthDelta = -5000; }, ":::下载出错了：资源大小不一致"},
   };
+  return cases;
+}
+
+TEST_F(Faults, RecoverAfterEachFault) {
+  const auto& cases = FaultCases();
   int module = 1;
   std::map<int, std::vector<ServedFile>> modules;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -82,6 +87,38 @@ TEST_F(Faults, RecoverAfterEachFault) {
     EXPECT_GE(log.CountContaining(c.logged, eng::LogLevel::Error), 1);
     EXPECT_EQ(*content::env::GetString(file.name), content::Md5Hasher::Of(file.bytes));
     ++module;
+  }
+}
+
+// One bad answer costs one attempt: whatever it left on its connection (bytes past its announced
+// length, a stalled answer) never reaches the next attempt, which opens a fresh connection. With no
+// retries left the worker pauses at the first failure, so the fault is lifted before any retry.
+TEST_F(Faults, OneBadAnswerCostsOneAttempt) {
+  const auto& cases = FaultCases();
+  std::map<int, std::vector<ServedFile>> modules;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const int id = static_cast<int>(i) + 1;
+    modules[id] = {{"g" + std::to_string(id) + ".brelpak", Pattern(300000, static_cast<uint32_t>(50 + id))},
+                   {"h" + std::to_string(id) + ".brelpak", Pattern(20000, static_cast<uint32_t>(70 + id))}};
+  }
+  Publish(modules);
+  auto& m = Start();
+  m.MaxRetryCount = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const int id = static_cast<int>(i) + 1;
+    const auto& files = modules[id];
+    server_.SetFault("/Android/" + files[0].name, FaultOf(c.fault));
+    events_.clear();
+    m.AddDownLoadModule(id);
+    ASSERT_TRUE(WaitFor([&] { return CountOf(7008) == 1; }));
+    server_.ClearFaults();
+    m.ResumeDownload();
+    ASSERT_TRUE(WaitFor([&] { return CountOf(7003) == 1 || CountOf(7008) > 1; }));
+    ASSERT_EQ(CountOf(7008), 1) << "the attempt after the bad answer failed too";
+    EXPECT_EQ(CountOf(7005), 2);
+    ExpectServedCopies(files);
   }
 }
 
