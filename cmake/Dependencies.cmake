@@ -37,6 +37,12 @@ add_library(deps::sqlite ALIAS PkgConfig::SQLITE)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 add_library(deps::zip ALIAS PkgConfig::LIBZIP)
 
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+add_library(deps::png ALIAS PkgConfig::LIBPNG)
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+add_library(deps::jpeg ALIAS PkgConfig::LIBJPEG)
+
+# stb: only a peer for the image codec's benchmark; the engine decodes with libpng and libjpeg-turbo.
 add_library(deps::stb INTERFACE IMPORTED GLOBAL)
 target_include_directories(deps::stb SYSTEM INTERFACE /usr/include/stb)
 

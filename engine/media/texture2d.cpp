@@ -1,18 +1,10 @@
 #include "engine/media/texture2d.h"
 
-// stb with internal linkage: other libraries may embed their own copy without clashing.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#include <stb_image.h>
-#define STBI_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "engine/log.h"
@@ -60,10 +52,21 @@ bool FormatHasAlpha(TextureFormat f) {
   }
 }
 
-void AppendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<Bytes*>(context);
-  const auto* p = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), p, p + size);
+static_assert(sizeof(Color32) == 4, "the pixels are handed to the codec as RGBA bytes");
+
+std::atomic<uint64_t> gMaxPixelCount{Texture2D::kDefaultMaxPixelCount};
+
+// The texture's bottom-up storage as the codec sees it: the top row is the last in memory.
+MutableImageView BottomUpView(Color32* pixels, int width, int height) {
+  auto* bytes = reinterpret_cast<uint8_t*>(pixels);
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
+  return {bytes + (height - 1) * row, width, height, -row, PixelLayout::RGBA8};
+}
+
+ImageView BottomUpView(const Color32* pixels, int width, int height) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
+  return {bytes + (height - 1) * row, width, height, -row, PixelLayout::RGBA8};
 }
 
 }  // namespace
@@ -99,12 +102,8 @@ const char* TextureFormatName(TextureFormat f) {
   return "?";
 }
 
-ImageKind DetectImageKind(std::span<const uint8_t> b) {
-  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (b.size() >= 8 && std::memcmp(b.data(), kPng, 8) == 0) return ImageKind::PNG;
-  if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return ImageKind::JPEG;
-  return ImageKind::Unknown;
-}
+uint64_t Texture2D::maxPixelCount() { return gMaxPixelCount.load(std::memory_order_relaxed); }
+void Texture2D::SetMaxPixelCount(uint64_t pixels) { gMaxPixelCount.store(pixels, std::memory_order_relaxed); }
 
 std::shared_ptr<Texture2D> Texture2D::Create(int width, int height, TextureFormat format, bool mipChain) {
   std::shared_ptr<Texture2D> t(new Texture2D());
@@ -115,6 +114,11 @@ std::shared_ptr<Texture2D> Texture2D::Create(int width, int height, TextureForma
 bool Texture2D::Reinit(int width, int height, TextureFormat format, bool mipChain) {
   if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
     Log::Error("Texture2D: invalid size " + std::to_string(width) + " x " + std::to_string(height));
+    return false;
+  }
+  if (uint64_t(width) * uint64_t(height) > maxPixelCount()) {
+    Log::Error("Texture2D: size " + std::to_string(width) + " x " + std::to_string(height) + " has more than " +
+               std::to_string(maxPixelCount()) + " pixels; refused");
     return false;
   }
   width_ = width;
@@ -264,43 +268,33 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes, bool markNonReadable) 
     lastError_ = "the texture was destroyed";
     return false;
   }
-  const ImageKind kind = DetectImageKind(bytes);
-  if (kind == ImageKind::Unknown) {
-    lastError_ = "not a PNG or JPEG image";
+  std::string why;
+  const auto info = ReadImageInfo(bytes, &why);
+  if (!info) {
+    lastError_ = "cannot read the image header: " + why;
     return false;
   }
-  if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
-    lastError_ = "image data too large";
+  if (!CheckImageLimits(*info, {kMaxDimension, maxPixelCount()}, &why)) {
+    lastError_ = why;
+    Log::Error("Texture2D.LoadImage: texture '" + name() + "': " + why + "; refused");
     return false;
   }
-  int w = 0, h = 0, comp = 0;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(data, len, &w, &h, &comp)) {
-    lastError_ = std::string("cannot read the image header: ") + stbi_failure_reason();
+  const int w = info->width, h = info->height;
+  std::vector<Color32> decoded;
+  try {
+    decoded.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  } catch (const std::bad_alloc&) {
+    lastError_ = "out of memory for " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
     return false;
   }
-  if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) {
-    lastError_ = "image size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range";
-    return false;
-  }
-  stbi_uc* decoded = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
-  if (!decoded) {
-    lastError_ = std::string("cannot decode the image: ") + stbi_failure_reason();
+  if (!DecodeImageInto(bytes, BottomUpView(decoded.data(), w, h), &why)) {
+    lastError_ = "cannot decode the image: " + why;
     return false;
   }
   width_ = w;
   height_ = h;
-  format_ = kind == ImageKind::PNG ? TextureFormat::RGBA32 : TextureFormat::RGB24;
-  pixels_.resize(static_cast<size_t>(w) * h);
-  // stb gives the top row first; ours starts at the bottom.
-  for (int row = 0; row < h; ++row) {
-    const stbi_uc* src = decoded + static_cast<size_t>(h - 1 - row) * w * 4;
-    std::memcpy(&pixels_[static_cast<size_t>(row) * w], src, static_cast<size_t>(w) * 4);
-  }
-  stbi_image_free(decoded);
-  if (!FormatHasAlpha(format_))
-    for (auto& p : pixels_) p.a = 255;
+  format_ = info->kind == ImageKind::PNG ? TextureFormat::RGBA32 : TextureFormat::RGB24;
+  pixels_ = std::move(decoded);
   readable_ = true;
   Apply(true, markNonReadable);
   return true;
@@ -313,22 +307,22 @@ Bytes Texture2D::EncodeToPNG() const {
     Log::Error("Texture2D.EncodeToPNG: texture '" + name() + "' is empty");
     return out;
   }
-  const int comp = FormatHasAlpha(format_) ? 4 : 3;
-  std::vector<uint8_t> rows(static_cast<size_t>(width_) * height_ * comp);
-  for (int row = 0; row < height_; ++row) {
-    const Color32* src = &pixels_[static_cast<size_t>(height_ - 1 - row) * width_];
-    uint8_t* dst = &rows[static_cast<size_t>(row) * width_ * comp];
-    for (int x = 0; x < width_; ++x) {
-      dst[x * comp] = src[x].r;
-      dst[x * comp + 1] = src[x].g;
-      dst[x * comp + 2] = src[x].b;
-      if (comp == 4) dst[x * comp + 3] = src[x].a;
+  std::string why;
+  const ImageView view = BottomUpView(pixels_.data(), width_, height_);
+  if (FormatHasAlpha(format_)) {
+    out = EncodePng(view, {}, &why);
+  } else {
+    // An opaque format is written without its alpha channel.
+    std::vector<uint8_t> rgb(static_cast<size_t>(width_) * height_ * 3);
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+      rgb[3 * i] = pixels_[i].r;
+      rgb[3 * i + 1] = pixels_[i].g;
+      rgb[3 * i + 2] = pixels_[i].b;
     }
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width_) * 3;
+    out = EncodePng({rgb.data() + (height_ - 1) * row, width_, height_, -row, PixelLayout::RGB8}, {}, &why);
   }
-  if (!stbi_write_png_to_func(AppendBytes, &out, width_, height_, comp, rows.data(), width_ * comp)) {
-    Log::Error("Texture2D.EncodeToPNG: encoding failed");
-    out.clear();
-  }
+  if (out.empty()) Log::Error("Texture2D.EncodeToPNG: encoding failed: " + why);
   return out;
 }
 
@@ -339,21 +333,9 @@ Bytes Texture2D::EncodeToJPG(int quality) const {
     Log::Error("Texture2D.EncodeToJPG: texture '" + name() + "' is empty");
     return out;
   }
-  quality = std::clamp(quality, 1, 100);
-  std::vector<uint8_t> rows(static_cast<size_t>(width_) * height_ * 3);
-  for (int row = 0; row < height_; ++row) {
-    const Color32* src = &pixels_[static_cast<size_t>(height_ - 1 - row) * width_];
-    uint8_t* dst = &rows[static_cast<size_t>(row) * width_ * 3];
-    for (int x = 0; x < width_; ++x) {
-      dst[x * 3] = src[x].r;
-      dst[x * 3 + 1] = src[x].g;
-      dst[x * 3 + 2] = src[x].b;
-    }
-  }
-  if (!stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 3, rows.data(), quality)) {
-    Log::Error("Texture2D.EncodeToJPG: encoding failed");
-    out.clear();
-  }
+  std::string why;
+  out = EncodeJpeg(BottomUpView(pixels_.data(), width_, height_), quality, &why);
+  if (out.empty()) Log::Error("Texture2D.EncodeToJPG: encoding failed: " + why);
   return out;
 }
 

@@ -7,8 +7,10 @@
 // with makeNoLongerReadable, LoadImage with markNonReadable) refuses pixel reads and writes with a log
 // line, like a texture that lives on the GPU only.
 //
-// Decoding (LoadImage) and encoding (EncodeToPNG / EncodeToJPG) use stb; a picture whose header
-// announces more than kMaxDimension pixels per side is refused before anything is allocated.
+// Decoding (LoadImage) and encoding (EncodeToPNG / EncodeToJPG) go through the image codec
+// (engine/media/image_codec.h). A texture never has more than kMaxDimension pixels per side nor
+// more than maxPixelCount() pixels: a size beyond them is refused with a log line, and a picture
+// whose header announces one is refused before anything is allocated for it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/media/image_codec.h"
 #include "engine/object.h"
 #include "engine/value.h"
 
@@ -59,16 +62,17 @@ const char* TextureFormatName(TextureFormat f);
 enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2 };
 enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
 
-enum class ImageKind { Unknown, PNG, JPEG };
-// Sniffs the first bytes.
-ImageKind DetectImageKind(std::span<const uint8_t> bytes);
-
 class Texture2D : public Object {
  public:
   static constexpr int kMaxDimension = 16384;
+  static constexpr uint64_t kDefaultMaxPixelCount = uint64_t{64} << 20;  // 64 Mpixel: 256 MiB of RGBA
+
+  // The most pixels one texture may have (a setting; kDefaultMaxPixelCount unless set). Any thread.
+  static uint64_t maxPixelCount();
+  static void SetMaxPixelCount(uint64_t pixels);
 
   // A texture of transparent black pixels. Null (and a log line) for a negative size or one above
-  // kMaxDimension. A size of 0 is allowed (an empty texture).
+  // the limits. A size of 0 is allowed (an empty texture).
   static std::shared_ptr<Texture2D> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32,
                                            bool mipChain = false);
 

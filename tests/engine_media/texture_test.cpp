@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-
 #include <string>
 #include <vector>
 
@@ -36,14 +31,12 @@ TEST(Texture2D, PngRoundTripKeepsPixelsAndBottomUpOrder) {
   EXPECT_EQ(eng::DetectImageKind(png), eng::ImageKind::PNG);
 
   // The file's first row is the picture's top row: our y = height - 1.
-  int w = 0, h = 0, c = 0;
-  stbi_uc* raw = stbi_load_from_memory(png.data(), int(png.size()), &w, &h, &c, 4);
-  ASSERT_NE(raw, nullptr);
-  EXPECT_EQ(w, 5);
-  EXPECT_EQ(h, 3);
-  EXPECT_EQ(raw[1], 20);  // green of file row 0 = y 2
-  EXPECT_EQ(raw[(2 * 5) * 4 + 1], 0);
-  stbi_image_free(raw);
+  auto file = eng::DecodeImage(png);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->info.width, 5);
+  EXPECT_EQ(file->info.height, 3);
+  EXPECT_EQ(file->pixels[1], 20);  // green of file row 0 = y 2
+  EXPECT_EQ(file->pixels[(2 * 5) * 4 + 1], 0);
 
   auto back = Texture2D::Create(2, 2, TextureFormat::ARGB32);
   ASSERT_TRUE(back->LoadImage(png));
@@ -96,6 +89,43 @@ TEST(Texture2D, BadImageDataKeepsTheOldPicture) {
     EXPECT_EQ(t->height(), 2);
     EXPECT_EQ(t->GetPixels32(), before);
   }
+}
+
+// Crafted JPEGs that broke the previous decoder (stb) under AddressSanitizer and
+// UndefinedBehaviorSanitizer, found by fuzzing it: each must fail cleanly or decode within bounds.
+TEST(Texture2D, CraftedJpegsAreRefusedCleanly) {
+  const std::vector<std::pair<const char*, eng::Bytes>> cases = {
+      // A Huffman table whose code counts add up to more than 256 codes (wrote past a 257-byte table).
+      {"huffman counts over 256", {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x11, 0x01, 0xD9, 0xD9}},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    auto t = Coordinates(2, 2);
+    EXPECT_FALSE(t->LoadImage(bytes));
+    EXPECT_FALSE(t->lastError().empty());
+    EXPECT_EQ(t->width(), 2);
+  }
+}
+
+TEST(Texture2D, PixelCountIsBoundedBySetting) {
+  struct Restore {
+    uint64_t old = Texture2D::maxPixelCount();
+    ~Restore() { Texture2D::SetMaxPixelCount(old); }
+  } restore;
+  EXPECT_EQ(Texture2D::maxPixelCount(), Texture2D::kDefaultMaxPixelCount);
+  const eng::Bytes png = Coordinates(20, 10)->EncodeToPNG();
+  Texture2D::SetMaxPixelCount(199);
+  LogCapture log;
+  auto t = Coordinates(3, 2);
+  EXPECT_FALSE(t->LoadImage(png));
+  EXPECT_EQ(t->width(), 3);
+  EXPECT_EQ(Texture2D::Create(20, 10), nullptr);
+  EXPECT_FALSE(t->Resize(200, 1));
+  ASSERT_EQ(log.errors().size(), 3u) << log.Joined();
+  EXPECT_NE(log.errors()[0].find("more than 199 pixels; refused"), std::string::npos) << log.Joined();
+  Texture2D::SetMaxPixelCount(200);
+  EXPECT_TRUE(t->LoadImage(png));
+  EXPECT_EQ(t->width(), 20);
 }
 
 TEST(Texture2D, FormatDecidesWhichChannelsArePresent) {
