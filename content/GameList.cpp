@@ -2,9 +2,10 @@
 #include "content/GameList.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "content/ContentJson.h"
 
 namespace content {
 namespace {
@@ -112,16 +113,6 @@ GameListPtr ReadList(const rapidjson::Value& v, std::string* error) {
   return list;
 }
 
-bool Parse(std::string_view text, rapidjson::Document& doc, std::string* error) {
-  doc.Parse(text.data(), text.size());
-  if (doc.HasParseError()) {
-    SetError(error, std::string("JSON does not parse at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
-                        rapidjson::GetParseError_En(doc.GetParseError()));
-    return false;
-  }
-  return true;
-}
-
 void WriteDetail(Writer& w, const FileDetail& d) {
   w.StartObject();
   w.Key("name");
@@ -160,7 +151,7 @@ std::string FileDetail::ToString() const {
 
 std::shared_ptr<FileDetail> FileDetail::ToObject(std::string_view jsonStr, std::string* error) {
   rapidjson::Document doc;
-  if (!Parse(jsonStr, doc, error)) return nullptr;
+  if (!ParseOutsideJson(jsonStr, doc, error)) return nullptr;
   return ReadDetail(doc, Where{"file detail"}, error);
 }
 
@@ -181,7 +172,7 @@ std::string GameItem::ToString() const {
 
 std::shared_ptr<GameItem> GameItem::ToObject(std::string_view jsonStr, std::string* error) {
   rapidjson::Document doc;
-  if (!Parse(jsonStr, doc, error)) return nullptr;
+  if (!ParseOutsideJson(jsonStr, doc, error)) return nullptr;
   return ReadItem(doc, Where{"game item"}, error);
 }
 
@@ -208,7 +199,7 @@ std::string GameList::ToString() const {
 
 std::shared_ptr<GameList> GameList::ToObject(std::string_view jsonStr, std::string* error) {
   rapidjson::Document doc;
-  if (!Parse(jsonStr, doc, error)) return nullptr;
+  if (!ParseOutsideJson(jsonStr, doc, error)) return nullptr;
   return ReadList(doc, error);
 }
 

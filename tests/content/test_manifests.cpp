@@ -199,6 +199,25 @@ TEST_F(Manifests, BadGameListsFailInit) {
   }
 }
 
+// A hostile module list nested a million levels deep is refused like any bad list: no recursion
+// on the stack, whether the nesting stands at the top or inside a field.
+TEST_F(Manifests, DeeplyNestedGameListIsRefusedWithoutOverflow) {
+  constexpr size_t kDepth = 1000000;
+  const std::string open(kDepth, '['), close(kDepth, ']');
+  const std::string cases[] = {
+      open + close,
+      R"({"gameitem":[{"id":1,"file":[{"name":"a","lua":)" + open + close + "}]}]}",
+      R"({"gameitem":)" + open,  // cut short as well
+  };
+  for (const std::string& text : cases) {
+    env::SetString("gamelist.json", text);
+    testsupport::LogCapture log;
+    EXPECT_FALSE(LoadConfigFiles::Init());
+    EXPECT_TRUE(log.Contains("gamelist.json is refused"));
+    EXPECT_EQ(LoadConfigFiles::gamelist(), nullptr);
+  }
+}
+
 TEST_F(Manifests, ModuleListNamesMustBeBare) {
   env::SetString("files.txt", "/Android/x.brelpak|1|1\n");
   env::SetString("x.brelpak", "1");
