@@ -52,11 +52,11 @@ void SetRoutineWait(RoutineRecord* record, RoutineWait wait) {
 }
 
 RoutineWait WaitForSeconds::MakeWait() const {
-  return {WaitKind::Seconds, Time::time() + seconds};
+  return {.kind = WaitKind::Seconds, .until = Time::time() + seconds};
 }
 
 RoutineWait WaitForSecondsRealtime::MakeWait() const {
-  return {WaitKind::SecondsRealtime, Time::realtimeSinceStartup() + seconds};
+  return {.kind = WaitKind::SecondsRealtime, .until = Time::realtimeSinceStartup() + seconds};
 }
 
 bool RoutineHandle::IsRunning() const {

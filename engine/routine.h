@@ -102,13 +102,13 @@ struct WaitAwaitable {
 };
 
 struct NextFrame : WaitAwaitable<NextFrame> {
-  RoutineWait MakeWait() const { return {WaitKind::NextFrame}; }
+  RoutineWait MakeWait() const { return {.kind = WaitKind::NextFrame}; }
 };
 struct WaitForFixedUpdate : WaitAwaitable<WaitForFixedUpdate> {
-  RoutineWait MakeWait() const { return {WaitKind::FixedUpdate}; }
+  RoutineWait MakeWait() const { return {.kind = WaitKind::FixedUpdate}; }
 };
 struct WaitForEndOfFrame : WaitAwaitable<WaitForEndOfFrame> {
-  RoutineWait MakeWait() const { return {WaitKind::EndOfFrame}; }
+  RoutineWait MakeWait() const { return {.kind = WaitKind::EndOfFrame}; }
 };
 struct WaitForSeconds : WaitAwaitable<WaitForSeconds> {
   explicit WaitForSeconds(double s) : seconds(s) {}
@@ -123,21 +123,21 @@ struct WaitForSecondsRealtime : WaitAwaitable<WaitForSecondsRealtime> {
 struct WaitUntil : WaitAwaitable<WaitUntil> {
   explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
   std::function<bool()> condition;
-  RoutineWait MakeWait() const { return {WaitKind::Condition, 0, condition}; }
+  RoutineWait MakeWait() const { return {.kind = WaitKind::Condition, .condition = condition}; }
 };
 struct WaitWhile : WaitAwaitable<WaitWhile> {
   explicit WaitWhile(std::function<bool()> c) : condition(std::move(c)) {}
   std::function<bool()> condition;
   RoutineWait MakeWait() const {
     auto c = condition;
-    return {WaitKind::Condition, 0, [c] { return !c(); }};
+    return {.kind = WaitKind::Condition, .condition = [c] { return !c(); }};
   }
 };
 
 struct OperationAwaiter {
   std::shared_ptr<AsyncOperation> op;
   bool await_ready() const noexcept { return !op || op->isDone(); }
-  void await_suspend(Routine::Handle h) { SetRoutineWait(h.promise().record, {WaitKind::Operation, 0, nullptr, op}); }
+  void await_suspend(Routine::Handle h) { SetRoutineWait(h.promise().record, {.kind = WaitKind::Operation, .operation = op}); }
   void await_resume() const noexcept {}
 };
 template <class Op, class = std::enable_if_t<std::is_base_of_v<AsyncOperation, Op>>>
