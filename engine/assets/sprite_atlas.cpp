@@ -47,10 +47,12 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string name, std::string
     return fail(std::string("JSON does not parse at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
                 rapidjson::GetParseError_En(doc.GetParseError()));
   if (!doc.IsObject()) return fail("not a JSON object");
-  auto tex = doc.FindMember("texture");
-  if (tex == doc.MemberEnd() || !tex->value.IsString()) return fail("\"texture\" must name the texture");
-  auto sprites = doc.FindMember("sprites");
-  if (sprites == doc.MemberEnd() || !sprites->value.IsArray()) return fail("\"sprites\" must be an array");
+  // Read through const values: rapidjson's non-const member iterators compare ambiguously in C++20.
+  const rapidjson::Value& root = doc;
+  auto tex = root.FindMember("texture");
+  if (tex == root.MemberEnd() || !tex->value.IsString()) return fail("\"texture\" must name the texture");
+  auto sprites = root.FindMember("sprites");
+  if (sprites == root.MemberEnd() || !sprites->value.IsArray()) return fail("\"sprites\" must be an array");
   auto texture = loadTexture(tex->value.GetString());
   if (!texture) return fail(std::string("texture ") + tex->value.GetString() + " not found");
 

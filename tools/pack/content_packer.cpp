@@ -265,13 +265,15 @@ class Builder {
     rapidjson::Document doc;
     ParseJson(doc, ReadAll(path), "content.json");
     if (!doc.IsObject()) throw PackError("content.json: not a JSON object");
+    // Read through const values: rapidjson's non-const member iterators compare ambiguously in C++20.
+    const rapidjson::Value& root = doc;
 
     // version.json: the known keys in a fixed order, each kept as given.
     rapidjson::StringBuffer sb;
     rapidjson::Writer<rapidjson::StringBuffer> w(sb);
     w.StartObject();
-    auto version = doc.FindMember("version");
-    if (version != doc.MemberEnd()) {
+    auto version = root.FindMember("version");
+    if (version != root.MemberEnd()) {
       if (!version->value.IsObject()) throw PackError("content.json: \"version\" is not an object");
       for (const char* key : {"resVersion", "netVersion", "shareVersion", "clearCache"}) {
         auto it = version->value.FindMember(key);
@@ -286,8 +288,8 @@ class Builder {
     w.EndObject();
     version_ = sb.GetString();
 
-    auto modules = doc.FindMember("modules");
-    if (modules == doc.MemberEnd() || !modules->value.IsArray()) throw PackError("content.json: \"modules\" must be an array");
+    auto modules = root.FindMember("modules");
+    if (modules == root.MemberEnd() || !modules->value.IsArray()) throw PackError("content.json: \"modules\" must be an array");
     std::set<int32_t> ids;
     int index = 0;
     for (auto& m : modules->value.GetArray()) {
@@ -331,8 +333,8 @@ class Builder {
       modules_.push_back(std::move(mod));
     }
 
-    auto packaged = doc.FindMember("packaged");
-    if (packaged == doc.MemberEnd()) {
+    auto packaged = root.FindMember("packaged");
+    if (packaged == root.MemberEnd()) {
       if (ids.count(1)) packaged_.push_back(1);
     } else {
       if (!packaged->value.IsArray()) throw PackError("content.json: \"packaged\" must be an array of module ids");
