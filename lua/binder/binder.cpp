@@ -460,7 +460,10 @@ eng::Value Stack<eng::Value>::Get(lua_State* L, int idx) {
 }
 
 void Stack<std::shared_ptr<eng::ScriptRef>>::Push(lua_State* L, const std::shared_ptr<eng::ScriptRef>& r) {
-  if (r && typeid(*r) == typeid(LuaRef) && static_cast<const LuaRef&>(*r).Push(L)) return;
+  if (r) {
+    const eng::ScriptRef& ref = *r;  // typeid of a plain reference: no call inside typeid's operand
+    if (typeid(ref) == typeid(LuaRef) && static_cast<const LuaRef&>(ref).Push(L)) return;
+  }
   lua_pushnil(L);
 }
 
