@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace benchsupport {
@@ -321,6 +321,7 @@ class Report {
  private:
   enum class Status { Ok, Missed, Failed, NotRun };
   struct Line {
+    Line(std::string l, Better b, double t, Quantity q) : label(std::move(l)), better(b), target(t), quantity(q) {}
     std::string label;
     Better better;
     double target;
