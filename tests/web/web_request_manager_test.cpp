@@ -1,6 +1,6 @@
 #include <rapidjson/document.h>
 
-#include <regex>
+#include <string>
 
 #include "core/HttpClientSettings.h"
 #include "tests/engine_web/web_test_support.h"
@@ -13,6 +13,13 @@ using eng::WebRequest;
 using webtest::Wav;
 using web::HeaderMap;
 using web::WebRequestManager;
+
+// The request's log line: the URL, thirteen spaces, then the time as a number.
+bool IsRequestLogLine(const std::string& line, const std::string& url) {
+  const std::string head = url + std::string(13, ' ');
+  return line.size() > head.size() && line.compare(0, head.size(), head) == 0 &&
+         line.find_first_not_of("0123456789.eE+-", head.size()) == std::string::npos;
+}
 
 class ManagerTest : public webtest::DevServerTest {
  protected:
@@ -82,9 +89,7 @@ TEST_F(ManagerTest, BasicRequestsSendTheirMethodBodyAndHeaders) {
     const auto infos = log.texts(eng::LogLevel::Info);
     if (c.logs) {
       ASSERT_EQ(infos.size(), 1u);
-      EXPECT_TRUE(std::regex_match(infos[0], std::regex(std::regex_replace(url, std::regex(R"([.?*+^$()\[\]{}|\\])"), R"(\$&)") +
-                                                        " {13}[0-9.eE+-]+")))
-          << infos[0];
+      EXPECT_TRUE(IsRequestLogLine(infos[0], url)) << infos[0];
     } else {
       EXPECT_TRUE(infos.empty());
     }
