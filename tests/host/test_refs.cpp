@@ -4,6 +4,7 @@
 // live references and in the Lua registry, and seen from Lua through weak tables.
 #include "host/LuaComponent.h"
 #include "tests/host/host_fixture.h"
+#include "tests/support/lua_refs.h"
 
 namespace {
 
@@ -21,17 +22,7 @@ class RefTest : public HostTest {
     Init("objects = setmetatable({}, {__mode = 'v'}) arrays = setmetatable({}, {__mode = 'v'}) clicks = 0");
     script::RegisterLuaComponentType();
   }
-  // Registry entries held as references (integer keys past the reserved ones, not free-list links).
-  int CountRegistryRefs() {
-    lua_State* S = L();
-    int n = 0;
-    lua_pushnil(S);
-    while (lua_next(S, LUA_REGISTRYINDEX)) {
-      if (lua_isinteger(S, -2) && lua_tointeger(S, -2) > LUA_RIDX_LAST + 1 && !lua_isinteger(S, -1)) ++n;
-      lua_pop(S, 1);
-    }
-    return n;
-  }
+  int CountRegistryRefs() { return testsupport::CountRegistryRefs(L()); }
   void FullGc() {
     lua_gc(L(), LUA_GCCOLLECT);
     lua_gc(L(), LUA_GCCOLLECT);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lua/binder/binder.h"
+#include "tests/support/lua_refs.h"
 
 namespace bindtest {
 
@@ -34,17 +35,7 @@ class BinderTest : public ::testing::Test {
     auto r = Run("return " + expr);
     return r.empty() ? eng::Value() : r[0];
   }
-  // Registry entries held as references (integer keys above the reserved ones whose values are
-  // not free-list links).
-  int CountRegistryRefs() {
-    int n = 0;
-    lua_pushnil(L);
-    while (lua_next(L, LUA_REGISTRYINDEX)) {
-      if (lua_isinteger(L, -2) && lua_tointeger(L, -2) > LUA_RIDX_LAST + 1 && !lua_isinteger(L, -1)) ++n;
-      lua_pop(L, 1);
-    }
-    return n;
-  }
+  int CountRegistryRefs() { return testsupport::CountRegistryRefs(L); }
   void FullGc() {
     lua_gc(L, LUA_GCCOLLECT);
     lua_gc(L, LUA_GCCOLLECT);
