@@ -10,7 +10,6 @@
 //    (target: within 1.2x).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "bench/support/report.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -137,16 +137,9 @@ BENCHMARK(BM_FrameInterleaved)->Iterations(1)->UseRealTime();
 
 // ---- settings store ----
 
-std::string BenchFile(const char* name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("engine_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto file = dir / name;
-  for (const char* side : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + side);
-  return file.string();
-}
-
 void BM_SettingsSetAndSave(benchmark::State& state) {
-  const std::string path = BenchFile("store.sqlite");
+  const testsupport::TempDir dir("engine_bench");
+  const std::string path = (dir.path() / "store.sqlite").string();
   {
     eng::SettingsStore store(path);
     int i = 0;
@@ -156,7 +149,6 @@ void BM_SettingsSetAndSave(benchmark::State& state) {
       store.Save();
     }
   }
-  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 BENCHMARK(BM_SettingsSetAndSave)->UseRealTime()->MinTime(2.0);
 
@@ -169,7 +161,8 @@ void Check(int rc, sqlite3* db, const char* what) {
 
 // The same statements by hand: WAL, synchronous=FULL, one upsert in BEGIN IMMEDIATE ... COMMIT.
 void BM_SqliteByHand(benchmark::State& state) {
-  const std::string path = BenchFile("hand.sqlite");
+  const testsupport::TempDir dir("engine_bench");
+  const std::string path = (dir.path() / "hand.sqlite").string();
   sqlite3* db = nullptr;
   Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
   Check(sqlite3_exec(db,
@@ -198,7 +191,6 @@ void BM_SqliteByHand(benchmark::State& state) {
   sqlite3_finalize(upsert);
   sqlite3_finalize(commit);
   sqlite3_close(db);
-  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 BENCHMARK(BM_SqliteByHand)->UseRealTime()->MinTime(2.0);
 

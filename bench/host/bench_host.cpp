@@ -56,14 +56,15 @@ struct World {
   }
 };
 
-// The raw peer: what a hand-written host does per call.
-inline void RawCall(benchmark::State& state, lua_State* L, int ref, int nargs, double a, double b) {
+// The raw peer: what a hand-written host does per call. False when the call failed.
+inline bool RawCall(lua_State* L, int ref, int nargs, double a, double b) {
   lua_pushcfunction(L, lua::TracebackHandler);
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
   if (nargs > 0) lua_pushnumber(L, a);
   if (nargs > 1) lua_pushnumber(L, b);
-  if (lua_pcall(L, nargs, 0, -nargs - 2) != LUA_OK) state.SkipWithError("failed");
-  lua_pop(L, 1);
+  const bool ok = lua_pcall(L, nargs, 0, -nargs - 2) == LUA_OK;
+  lua_pop(L, ok ? 1 : 2);  // the handler, and the error when there is one
+  return ok;
 }
 
 void BM_UpdateHost(benchmark::State& state) {
@@ -73,7 +74,8 @@ void BM_UpdateHost(benchmark::State& state) {
 void BM_UpdateRaw(benchmark::State& state) {
   World w;
   const int ref = w.GlobalRef("Update");
-  for (auto _ : state) RawCall(state, w.L, ref, 2, eng::Time::deltaTime(), eng::Time::unscaledDeltaTime());
+  for (auto _ : state)
+    if (!RawCall(w.L, ref, 2, eng::Time::deltaTime(), eng::Time::unscaledDeltaTime())) return state.SkipWithError("failed");
 }
 
 void BM_LateUpdateHost(benchmark::State& state) {
@@ -83,7 +85,8 @@ void BM_LateUpdateHost(benchmark::State& state) {
 void BM_LateUpdateRaw(benchmark::State& state) {
   World w;
   const int ref = w.GlobalRef("LateUpdate");
-  for (auto _ : state) RawCall(state, w.L, ref, 0, 0, 0);
+  for (auto _ : state)
+    if (!RawCall(w.L, ref, 0, 0, 0)) return state.SkipWithError("failed");
 }
 
 void BM_FixedUpdateHost(benchmark::State& state) {
@@ -93,7 +96,8 @@ void BM_FixedUpdateHost(benchmark::State& state) {
 void BM_FixedUpdateRaw(benchmark::State& state) {
   World w;
   const int ref = w.GlobalRef("FixedUpdate");
-  for (auto _ : state) RawCall(state, w.L, ref, 1, eng::Time::fixedDeltaTime(), 0);
+  for (auto _ : state)
+    if (!RawCall(w.L, ref, 1, eng::Time::fixedDeltaTime(), 0)) return state.SkipWithError("failed");
 }
 
 // One frame's Update through the host with `live` references held and `dropped` references
@@ -144,8 +148,8 @@ struct Interleaved {
   double host = 0, raw = 0;
 };
 
-template <class HostCall, class RawCall>
-Interleaved MeasureInterleaved(const char* label, HostCall host, RawCall raw) {
+template <class HostCall, class PeerCall>
+Interleaved MeasureInterleaved(const char* label, HostCall host, PeerCall raw) {
   using Clock = std::chrono::steady_clock;
   constexpr int kBlock = 256, kRounds = 4001;
   std::vector<double> h, r;
@@ -179,14 +183,8 @@ bool gRawFailed = false;
 void BM_Interleaved(benchmark::State& state) {
   World w;
   const int update = w.GlobalRef("Update"), late = w.GlobalRef("LateUpdate"), fixed = w.GlobalRef("FixedUpdate");
-  lua_State* L = w.L;
-  auto raw = [L](int ref, int nargs, double a, double b) {
-    lua_pushcfunction(L, lua::TracebackHandler);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    if (nargs > 0) lua_pushnumber(L, a);
-    if (nargs > 1) lua_pushnumber(L, b);
-    if (lua_pcall(L, nargs, 0, -nargs - 2) != LUA_OK) gRawFailed = true;
-    lua_pop(L, 1);
+  auto raw = [L = w.L](int ref, int nargs, double a, double b) {
+    if (!RawCall(L, ref, nargs, a, b)) gRawFailed = true;
   };
   script::LuaManager& m = *w.manager;
   for (auto _ : state) {

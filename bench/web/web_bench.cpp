@@ -14,10 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "bench/support/report.h"
 
@@ -25,6 +23,7 @@
 #include "engine/engine.h"
 #include "engine/object.h"
 #include "engine/web/web_request.h"
+#include "tests/support/temp_dir.h"
 #include "tools/devserver/http_server.h"
 #include "web/WebRequestManager.h"
 
@@ -38,21 +37,18 @@ constexpr int kParallel = 100;
 constexpr size_t kBigFile = 1 << 20;
 
 struct World {
-  fs::path dir;
+  testsupport::TempDir tmp{"shell_web_bench"};
+  const fs::path& dir = tmp.path();
   devserver::HttpServer server;
   std::string base;
   std::string seqList, parList;  // curl config files
 
   World() {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("shell_web_bench_" + std::to_string(getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir / "c/small");
-    fs::create_directories(dir / "c/big");
     std::string big(kBigFile, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) >> 3);
     for (int i = 0; i < kSequential; ++i)
-      std::ofstream(dir / "c/small" / (std::to_string(i) + ".json")) << "{\"page\":" << i << ",\"ok\":true}";
-    for (int i = 0; i < kParallel; ++i) std::ofstream(dir / "c/big" / (std::to_string(i) + ".bin"), std::ios::binary) << big;
+      tmp.Write("c/small/" + std::to_string(i) + ".json", "{\"page\":" + std::to_string(i) + ",\"ok\":true}");
+    for (int i = 0; i < kParallel; ++i) tmp.Write("c/big/" + std::to_string(i) + ".bin", big);
     devserver::HttpServer::Options o;
     o.contentDir = (dir / "c").string();
     o.threads = 512;  // one thread per open connection; both clients keep up to 100 open
@@ -64,11 +60,7 @@ struct World {
     for (int i = 0; i < kSequential; ++i) seq << "url = \"" << SmallUrl(i) << "\"\noutput = \"/dev/null\"\n";
     for (int i = 0; i < kParallel; ++i) par << "url = \"" << BigUrl(i) << "\"\noutput = \"/dev/null\"\n";
   }
-  ~World() {
-    server.Stop();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  ~World() { server.Stop(); }
   std::string SmallUrl(int i) const { return base + "/small/" + std::to_string(i) + ".json"; }
   std::string BigUrl(int i) const { return base + "/big/" + std::to_string(i) + ".bin"; }
 };
@@ -108,17 +100,19 @@ void BM_ManagerSequentialGets(benchmark::State& state) {
   }
 }
 
-void BM_CurlSequentialGets(benchmark::State& state) {
-  World& w = TheWorld();
+// The curl command line with `args`, one process per iteration, timed with its start.
+void TimeCurl(benchmark::State& state, const std::string& args) {
   for (auto _ : state) {
     const auto start = Clock::now();
-    if (!RunCurl("-K " + w.seqList)) {
+    if (!RunCurl(args)) {
       state.SkipWithError("curl failed");
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
 }
+
+void BM_CurlSequentialGets(benchmark::State& state) { TimeCurl(state, "-K " + TheWorld().seqList); }
 
 double gLongestFrameMs = 0;
 
@@ -213,17 +207,7 @@ void BM_CurlMultiParallelBigGets(benchmark::State& state) {
   }
 }
 
-void BM_CurlParallelBigGets(benchmark::State& state) {
-  World& w = TheWorld();
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (!RunCurl("--parallel --parallel-max 100 -K " + w.parList)) {
-      state.SkipWithError("curl failed");
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-}
+void BM_CurlParallelBigGets(benchmark::State& state) { TimeCurl(state, "--parallel --parallel-max 100 -K " + TheWorld().parList); }
 
 BENCHMARK(BM_ManagerSequentialGets)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 BENCHMARK(BM_CurlSequentialGets)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
