@@ -9,7 +9,8 @@
 #                                                 is fuzz/<area>/corpus/<name>/ (scripts/fuzz runs
 #                                                 every target for a bounded time)
 #   shell_add_area_folders()                      adds every subfolder with a CMakeLists.txt (the
-#                                                 area folders of tests/, bench/, fuzz/)
+#                                                 area folders of tests/, bench/, fuzz/), those of
+#                                                 SHELL_ONLY_AREAS only when it is set
 #
 # Layering: folders are added bottom to top (the top CMakeLists.txt), and a target may name only
 # targets that exist when it is declared, i.e. targets of its own or a lower folder. A dependency on
@@ -48,15 +49,26 @@ function(shell_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  set_property(GLOBAL APPEND PROPERTY SHELL_TESTS ${name})
   if("threaded" IN_LIST A_LABELS)
     set_property(GLOBAL APPEND PROPERTY SHELL_THREADED_TESTS ${name})
+  endif()
+  # The properties travel to the discovery script as one flat list, so no value may be a list
+  # (one label, one environment variable), and an empty LABELS is left out (it would take the
+  # next word as its value).
+  list(LENGTH A_LABELS _count)
+  if(_count GREATER 1)
+    message(FATAL_ERROR "${name}: one label at most (LABELS ${A_LABELS})")
+  endif()
+  set(_props TIMEOUT ${A_TIMEOUT} ENVIRONMENT "SHELL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(A_LABELS)
+    list(APPEND _props LABELS ${A_LABELS})
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "SHELL_SOURCE_DIR=${PROJECT_SOURCE_DIR};SHELL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ${_props})
 endfunction()
 
 function(shell_bench name)
@@ -83,6 +95,9 @@ function(shell_add_area_folders)
   foreach(d IN LISTS _dirs)
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${d} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
       file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+      if(SHELL_ONLY_AREAS AND NOT _rel IN_LIST SHELL_ONLY_AREAS)
+        continue()
+      endif()
       if(NOT _rel IN_LIST SHELL_SKIP_FOLDERS)
         add_subdirectory(${d})
       endif()
