@@ -18,3 +18,8 @@ target_compile_options(shell_warnings INTERFACE
   # literal is prepended to a std::string (GCC bug 105329): noise that hides real warnings.
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>
   $<$<BOOL:${SHELL_WERROR}>:-Werror>)
+if("thread" IN_LIST SHELL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC's note that ThreadSanitizer does not model std::atomic_thread_fence, given at every fence
+  # that Asio's and libstdc++'s headers inline into our code: nothing in our code to change.
+  target_compile_options(shell_warnings INTERFACE -Wno-tsan)
+endif()
