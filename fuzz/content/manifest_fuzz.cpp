@@ -30,11 +30,14 @@ namespace {
 namespace fs = std::filesystem;
 using content::LoadConfigFiles;
 
+#if FUZZ_FILES_TXT
 constexpr const char* kFixedGameList =
     R"({"gameitem":[{"id":1,"loadscene":"s","luapackage":"p","file":[{"name":"a.brelpak","lua":1},)"
     R"({"name":"ui.brelpak","lua":0}]},{"id":2,"file":[{"name":"b_ui.brelpak"}]}]})";
+#else
 constexpr const char* kFixedFiles =
     "/Android/a.brelpak|x|10\n/Android/b_ui.brelpak|2|20\n/Android/lua_ui.brelpak|3|30\n/Android/c.brelpak|4|4\n";
+#endif
 
 void Check(bool ok, const char* what) {
   if (!ok) {
