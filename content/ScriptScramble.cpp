@@ -6,15 +6,6 @@
 
 namespace content {
 
-std::u16string Utf8ToUtf16(std::string_view s, bool* valid) {
-  std::u16string out;
-  const bool ok = app::Utf8ToUtf16Strict(s, out);
-  if (valid) *valid = ok;
-  return ok ? out : app::Utf8ToUtf16(s);
-}
-
-std::string Utf16ToUtf8(std::u16string_view s) { return app::Utf16ToUtf8(s); }
-
 bool IsUsableScrambleKey(std::u16string_view key, std::u16string_view head, std::string* error) {
   auto fail = [&](const char* why) {
     if (error) *error = why;
@@ -39,30 +30,15 @@ void XorInPlace(std::u16string& text, std::u16string_view key, size_t h) {
 std::optional<std::string> ScrambleScript(std::string_view utf8, std::u16string_view key, std::u16string_view head,
                                           std::string* error) {
   if (!IsUsableScrambleKey(key, head, error)) return std::nullopt;
-  bool valid = true;
-  std::u16string text = Utf8ToUtf16(utf8, &valid);
-  if (!valid) {
+  std::u16string text;
+  if (!app::Utf8ToUtf16Strict(utf8, text)) {
     if (error) *error = "the script is not valid UTF-8";
     return std::nullopt;
   }
   XorInPlace(text, key, head.size());
   std::u16string out(kScrambleMarker);
   out += text;
-  return Utf16ToUtf8(out);
-}
-
-std::string DescrambleScript(std::string_view bytes, std::u16string_view key, std::u16string_view head) {
-  std::u16string text = Utf8ToUtf16(bytes);
-  if (text.size() < kScrambleMarker.size() || std::u16string_view(text).substr(0, kScrambleMarker.size()) != kScrambleMarker)
-    return std::string(bytes);
-  const size_t h = head.size();
-  if (h == 0 || key.size() < h) return std::string(bytes);
-  // The stored characters start after the marker; the result is H characters shorter.
-  std::u16string body = text.substr(kScrambleMarker.size());
-  if (text.size() < h) return std::string();
-  body.resize(text.size() - h);
-  XorInPlace(body, key, h);
-  return Utf16ToUtf8(body);
+  return app::Utf16ToUtf8(out);
 }
 
 }  // namespace content

@@ -1,11 +1,12 @@
-// Scrambling of script text for script bundles, and its inverse.
+// Scrambling of script text for script bundles (the packer's side). The loader's inverse is
+// host/ScriptDescramble.h, the one descrambler, which the tests check this against.
 //
 // A scrambled script is UTF-8 text that starts with the three-character marker "AKL". With H the
 // length of the configured head (3) and K the 16-character key, the character i of the original
 // (as a UTF-16 code unit) is stored as  c XOR K[i mod H] XOR K[H-1 - (i mod H)]  after the marker.
-// The loader restores it with the same XORs. Keys are limited to ASCII so that the XOR only touches
-// the low seven bits of a code unit: a surrogate stays a surrogate of the same kind, an ASCII
-// character stays ASCII, and the scrambled text is always valid UTF-8.
+// The loader restores it with the same XORs. Keys are limited to ASCII so that the XOR only
+// touches the low seven bits of a code unit: a surrogate stays a surrogate of the same kind, an
+// ASCII character stays ASCII, and the scrambled text is always valid UTF-8.
 #pragma once
 
 #include <optional>
@@ -23,14 +24,5 @@ bool IsUsableScrambleKey(std::u16string_view key, std::u16string_view head, std:
 // text is not valid UTF-8.
 std::optional<std::string> ScrambleScript(std::string_view utf8, std::u16string_view key, std::u16string_view head,
                                           std::string* error = nullptr);
-
-// The loader's side: text starting with the marker is restored; anything else (shorter than the
-// marker, or without it) comes back byte for byte. Invalid UTF-8 decodes to U+FFFD.
-std::string DescrambleScript(std::string_view bytes, std::u16string_view key, std::u16string_view head);
-
-// UTF-8 <-> UTF-16 helpers shared with the loader. FromUtf8 replaces invalid sequences with U+FFFD
-// and reports whether it had to; ToUtf8 encodes an unpaired surrogate as U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view utf8, bool* valid = nullptr);
-std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace content

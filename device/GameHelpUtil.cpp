@@ -136,10 +136,10 @@ void GameHelpUtil::SetParent(const std::shared_ptr<eng::GameObject>& childObj,
   if (initPosition) childObj->transform().SetLocalPosition({0, 0, 0});
 }
 
-eng::Bytes GameHelpUtil::LoadPBFile(const std::string& path) {
+std::optional<eng::Bytes> GameHelpUtil::LoadPBFile(const std::string& path) {
   if (auto hook = Copy(&Hooks::loadPBFile)) return hook(path);
   eng::Log::Error("GameHelpUtil.LoadPBFile: no script file index to load " + path);
-  return {};
+  return std::nullopt;
 }
 
 void GameHelpUtil::LoadSomeModule(int productId) {
@@ -152,7 +152,7 @@ void GameHelpUtil::BackToLobby() {
   eng::Log::Error("GameHelpUtil.BackToLobby: no module loader");
 }
 
-void GameHelpUtil::SetLoadPBFileHook(std::function<eng::Bytes(const std::string&)> hook) {
+void GameHelpUtil::SetLoadPBFileHook(std::function<std::optional<eng::Bytes>(const std::string&)> hook) {
   std::lock_guard l(gHookMutex);
   TheHooks().loadPBFile = std::move(hook);
 }

@@ -43,16 +43,17 @@ class GameHelpUtil {
                         bool initPosition);
 
   // Forwarding calls. The script file index and the module loader install their targets; until
-  // they do, a call is logged as an error (LoadPBFile then gives empty bytes).
-  static eng::Bytes LoadPBFile(const std::string& path);
+  // they do, a call is logged as an error (LoadPBFile then gives none). LoadPBFile: none for a
+  // missing file.
+  static std::optional<eng::Bytes> LoadPBFile(const std::string& path);
   static void LoadSomeModule(int productId);
   static void BackToLobby();
   struct Hooks {
-    std::function<eng::Bytes(const std::string&)> loadPBFile;
+    std::function<std::optional<eng::Bytes>(const std::string&)> loadPBFile;
     std::function<void(int)> loadIntoMoudle;
     std::function<void()> backToLobby;
   };
-  static void SetLoadPBFileHook(std::function<eng::Bytes(const std::string&)> hook);
+  static void SetLoadPBFileHook(std::function<std::optional<eng::Bytes>(const std::string&)> hook);
   static void SetLoadSomeModuleHook(std::function<void(int)> hook);
   static void SetBackToLobbyHook(std::function<void()> hook);
 };

@@ -98,8 +98,10 @@ class Util {
   static std::string ReplaceString(std::string_view text, std::string_view oldStr, std::string_view newStr);
   static std::string ReplaceStringBuilder(std::string_view text, std::string_view oldStr, std::string_view newStr,
                                           int startIndex, int count);
-  // Throws std::runtime_error on text that is not JSON.
+  // Throws std::runtime_error on text that is not JSON, and on nesting deeper than kJsonMaxDepth (so that walking
+  // the tree never runs out of stack).
   static rapidjson::Document JsonStrConvert(std::string_view json);
+  static constexpr size_t kJsonMaxDepth = 1000;
 
   // ---- random ----
   static int Random(int min, int max);        // [min, max)

@@ -16,10 +16,12 @@ struct DateTime {
   int second = 0;
   int millisecond = 0;
 
-  // Milliseconds of wall-clock time since 1970-01-01 00:00 of the same (unnamed) zone.
+  // Milliseconds of wall-clock time since 1970-01-01 00:00 of the same (unnamed) zone. The
+  // calendar runs from 0001-01-01 to 9999-12-31: a field outside its range (a day the month does
+  // not have, an hour of 24, ...) and a time outside the calendar throw std::out_of_range.
   int64_t WallMillis() const;
   static DateTime FromWallMillis(int64_t ms);
-  static DateTime FromWallSeconds(int64_t s) { return FromWallMillis(s * 1000); }
+  static DateTime FromWallSeconds(int64_t s);
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 

@@ -25,8 +25,13 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// Reads the whole file; false with `error` set on failure.
+// Reads the whole file; false with `error` set on failure. A path with a NUL byte names no file:
+// the C library would read the file named by the part before it.
 bool ReadAll(const std::string& path, eng::Bytes& out, std::string& error) {
+  if (!IsUsablePath(path)) {
+    error = kIllegalPath;
+    return false;
+  }
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) {
     error = std::strerror(errno);
@@ -86,6 +91,10 @@ bool Md5Hex(const void* data, size_t size, std::string& hex, std::string& error)
 }
 
 bool Md5FileHex(const std::string& path, std::string& hex, std::string& error) {
+  if (!IsUsablePath(path)) {
+    error = "Could not open file: " + std::string(kIllegalPath);
+    return false;
+  }
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) {
     error = "Could not open file '" + path + "': " + std::strerror(errno);
@@ -132,6 +141,7 @@ std::string Util::md5file(const std::string& file) {
 }
 
 std::string Util::GetFileText(const std::string& path) {
+  if (!IsUsablePath(path)) throw std::invalid_argument(kIllegalPath);
   eng::Bytes bytes;
   std::string error;
   if (!ReadAll(path, bytes, error)) throw std::runtime_error("Could not read file '" + path + "': " + error);
@@ -140,7 +150,7 @@ std::string Util::GetFileText(const std::string& path) {
 
 std::optional<eng::Bytes> Util::GetFileBytes(const std::string& inFile) {
   std::error_code ec;
-  if (inFile.empty() || !fs::is_regular_file(inFile, ec)) return std::nullopt;
+  if (inFile.empty() || !IsUsablePath(inFile) || !fs::is_regular_file(inFile, ec)) return std::nullopt;
   // Back to a normal file: clear the read-only state. A file we may read but not change (one in a
   // read-only install folder) is still read.
   fs::permissions(inFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -5,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <rapidjson/error/en.h>
 
@@ -260,12 +262,41 @@ std::string Util::ReplaceStringBuilder(std::string_view textIn, std::string_view
   return app::Utf16ToUtf8(out);
 }
 
+namespace {
+
+// The deepest nesting of arrays and objects, walked without recursion.
+size_t JsonDepth(const rapidjson::Value& root) {
+  struct Frame {
+    const rapidjson::Value* v;
+    size_t depth;
+  };
+  std::vector<Frame> stack{{&root, 1}};
+  size_t deepest = 0;
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    if (f.v->IsArray()) {
+      deepest = std::max(deepest, f.depth);
+      for (const auto& e : f.v->GetArray()) stack.push_back({&e, f.depth + 1});
+    } else if (f.v->IsObject()) {
+      deepest = std::max(deepest, f.depth);
+      for (const auto& m : f.v->GetObject()) stack.push_back({&m.value, f.depth + 1});
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
 rapidjson::Document Util::JsonStrConvert(std::string_view json) {
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
+  // Iterative parsing: the text's nesting never reaches the C stack.
+  doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
   if (doc.HasParseError())
     throw std::runtime_error(std::string("JSON parse error at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
                              rapidjson::GetParseError_En(doc.GetParseError()));
+  if (JsonDepth(doc) > kJsonMaxDepth)
+    throw std::runtime_error("JSON text nested deeper than " + std::to_string(kJsonMaxDepth) + " levels");
   return doc;
 }
 

@@ -35,6 +35,22 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// The calendar's range: 0001-01-01 00:00:00.000 to 9999-12-31 23:59:59.999.
+constexpr int kMinYear = 1;
+constexpr int kMaxYear = 9999;
+const int64_t kMinWallMs = DaysFromCivil(kMinYear, 1, 1) * kMsPerDay;
+const int64_t kMaxWallMs = DaysFromCivil(kMaxYear, 12, 31) * kMsPerDay + kMsPerDay - 1;
+
+[[noreturn]] void OutOfRange(const std::string& what) {
+  throw std::out_of_range("DateTime: " + what + " is outside the calendar (0001-01-01 to 9999-12-31)");
+}
+
+void CheckField(const char* name, int value, int lo, int hi) {
+  if (value < lo || value > hi)
+    throw std::out_of_range(std::string("DateTime: ") + name + " " + std::to_string(value) + " is outside " +
+                            std::to_string(lo) + ".." + std::to_string(hi));
+}
+
 long OffsetAt(int64_t utcSeconds) {
   const time_t t = static_cast<time_t>(utcSeconds);
   struct tm tm {};
@@ -75,11 +91,24 @@ int64_t SinceLocalEpoch(int64_t localWallSeconds) { return localWallSeconds - lo
 }  // namespace
 
 int64_t DateTime::WallMillis() const {
+  CheckField("year", year, kMinYear, kMaxYear);
+  CheckField("month", month, 1, 12);
+  CheckField("day", day, 1, Util::GetDay(year, month));
+  CheckField("hour", hour, 0, 23);
+  CheckField("minute", minute, 0, 59);
+  CheckField("second", second, 0, 59);
+  CheckField("millisecond", millisecond, 0, 999);
   return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kMsPerDay +
          ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
 }
 
+DateTime DateTime::FromWallSeconds(int64_t s) {
+  if (s < kMinWallMs / 1000 || s > kMaxWallMs / 1000) OutOfRange(std::to_string(s) + " s");
+  return FromWallMillis(s * 1000);
+}
+
 DateTime DateTime::FromWallMillis(int64_t ms) {
+  if (ms < kMinWallMs || ms > kMaxWallMs) OutOfRange(std::to_string(ms) + " ms");
   DateTime dt;
   const int64_t days = FloorDiv(ms, kMsPerDay);
   int64_t rest = ms - days * kMsPerDay;

@@ -92,6 +92,7 @@ struct ProcessEnv {
   std::shared_ptr<HostNetSink> netSink;
 };
 ProcessEnv* gEnv = nullptr;
+int gRunScopes = 0;  // open LuaManager::RunScope objects
 
 // require's searcher for the shell's loader: (name) -> chunk, chunk name | message.
 int ShellSearcher(lua_State* L) {
@@ -128,21 +129,55 @@ int ShellSearcher(lua_State* L) {
   return 2;
 }
 
-// package.searchers = { preload, shell loader, Lua files on package.path }. The C searchers are
-// dropped: scripts never load native libraries from disk.
+// load(chunk [, name [, mode [, env]]]) and loadfile(file [, mode [, env]]) with the mode always
+// "t": compiled chunks are not verified by Lua, so none is ever loaded, whatever the script asks.
+template <int ModeArg>
+int TextOnly(lua_State* L) {
+  if (lua_gettop(L) < ModeArg) lua_settop(L, ModeArg);
+  lua_pushliteral(L, "t");
+  lua_replace(L, ModeArg);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int DofileDone(lua_State* L, int, lua_KContext) { return lua_gettop(L) - 1; }
+
+// dofile([file]) of text chunks only.
+int TextOnlyDofile(lua_State* L) {
+  const char* fname = luaL_optstring(L, 1, nullptr);
+  lua_settop(L, 1);
+  if (luaL_loadfilex(L, fname, "t") != LUA_OK) return lua_error(L);
+  lua_callk(L, 0, LUA_MULTRET, 0, &DofileDone);
+  return DofileDone(L, 0, 0);
+}
+
+void ReplaceGlobal(lua_State* L, const char* name, lua_CFunction fn) {
+  lua_getglobal(L, name);
+  lua_pushcclosure(L, fn, 1);
+  lua_setglobal(L, name);
+}
+
+// package.searchers = { preload, shell loader }. Lua's own file and C searchers are dropped: a
+// module is what the shell's loader gives (loose files under the script folder or script
+// bundles), never a file found on package.path or package.cpath (the working folder, the
+// system's Lua folders), and never a native library. Every chunk is text.
 void InstallLoader(lua_State* L) {
   lua::StackCheck check(L, 0, "InstallLoader");
   lua_getglobal(L, "package");
   lua_getfield(L, -1, "searchers");
-  lua_createtable(L, 3, 0);
+  lua_createtable(L, 2, 0);
   lua_rawgeti(L, -2, 1);
   lua_rawseti(L, -2, 1);
   lua_pushcfunction(L, &ShellSearcher);
   lua_rawseti(L, -2, 2);
-  lua_rawgeti(L, -2, 2);
-  lua_rawseti(L, -2, 3);
   lua_setfield(L, -3, "searchers");
   lua_pop(L, 2);
+  ReplaceGlobal(L, "load", &TextOnly<3>);
+  ReplaceGlobal(L, "loadfile", &TextOnly<2>);
+  lua_pushcfunction(L, &TextOnlyDofile);
+  lua_setglobal(L, "dofile");
 }
 
 void OpenBuiltins(lua_State* L) {
@@ -186,10 +221,8 @@ void InstallHooks(ProcessEnv& env) {
         if (!CallWithArguments(*handler, {eng::Value(message)}, &second))
           eng::Log::Error("TryFunctionCatch error handler failed: " + second);
       });
-  device::GameHelpUtil::SetLoadPBFileHook([](const std::string& path) {
-    auto bytes = LuaFileManager::Instance()->LoadPBFile(path);
-    return bytes ? std::move(*bytes) : eng::Bytes();
-  });
+  device::GameHelpUtil::SetLoadPBFileHook(
+      [](const std::string& path) { return LuaFileManager::Instance()->LoadPBFile(path); });
   env.netSink = std::make_shared<HostNetSink>(env.binder.get());
   net::NetWorkManager::Instance()->SetScriptSink(env.netSink);
 }
@@ -263,7 +296,20 @@ lua_State* LuaManager::GetLuaState() const { return luaEnv ? luaEnv->state() : n
 
 bool LuaManager::CreateLuaEnv() {
   if (luaEnv) return true;
-  CloseLuaEnv();  // one environment per process: a new host replaces an earlier one
+  if (gEnv) {
+    // One environment per process. It may be running the very script that asked for a new one,
+    // so it is never replaced: a manager whose owner is gone takes it over, any other is refused.
+    if (!gEnv->owner) {
+      gEnv->owner = this;
+      luaEnv = gEnv->binder.get();
+      if (gEnv->netSink) gEnv->netSink->ResetHandler();
+      return true;
+    }
+    const eng::GameObject* holder = gEnv->owner->gameObject();
+    eng::Log::Error("LuaManager: the process's Lua environment belongs to the LuaManager on '" +
+                    (holder ? holder->name() : std::string("?")) + "'; no second environment is made");
+    return false;
+  }
   std::unique_ptr<lua::Binder> binder;
   try {
     binder = std::make_unique<lua::Binder>();
@@ -320,9 +366,23 @@ void LuaManager::InitLuaEnv() {
   BindFrameFunctions();
 }
 
-void LuaManager::CloseLuaEnv() {
+bool LuaManager::IsEnvRunning() {
+  if (!gEnv) return false;
+  if (gRunScopes > 0) return true;
+  lua_Debug ar;
+  return lua_getstack(gEnv->binder->state(), 0, &ar) != 0;
+}
+
+LuaManager::RunScope::RunScope() { ++gRunScopes; }
+LuaManager::RunScope::~RunScope() { --gRunScopes; }
+
+bool LuaManager::CloseLuaEnv() {
   ProcessEnv* env = gEnv;
-  if (!env) return;
+  if (!env) return true;
+  if (IsEnvRunning()) {
+    eng::Log::Error("LuaManager: the Lua environment is running code; it is not closed");
+    return false;
+  }
   gEnv = nullptr;
   RemoveHooks(*env);
   if (LuaManager* owner = env->owner) {
@@ -332,6 +392,7 @@ void LuaManager::CloseLuaEnv() {
     owner->luaEnv = nullptr;
   }
   delete env;
+  return true;
 }
 
 std::optional<eng::ValueArray> LuaManager::SafeDoString(std::string_view scriptContent, std::string_view chunkName) {

@@ -15,8 +15,11 @@
 //   destroyed       tells the resource downloader to abort. The environment stays: it ends with
 //                   the process (CloseLuaEnv closes it earlier, for tests and the script runner).
 //
-// The environment is process-wide: it outlives the component, so script objects of other
-// components still work while the scene is torn down. Main thread only.
+// The environment is process-wide and there is only one: it outlives the component, so script
+// objects of other components still work while the scene is torn down. A second LuaManager does
+// not make a second environment: its InitLuaEnv is refused with an error line while the first
+// manager is alive (a manager whose owner is gone takes the environment over). The environment is
+// never closed while Lua code runs in it (CloseLuaEnv refuses then). Main thread only.
 #pragma once
 
 #include <functional>
@@ -70,7 +73,8 @@ class LuaManager : public eng::Behaviour {
   static std::optional<eng::Bytes> CustomLoader(std::string& name);
 
   // The steps of InitLuaEnv, for the script runner: create the environment (loader, built-ins,
-  // bindings, hooks) and bind the per-frame globals.
+  // bindings, hooks) and bind the per-frame globals. CreateLuaEnv is false (and logs why) when the
+  // state cannot be made or another live LuaManager owns the process's environment.
   bool CreateLuaEnv();
   void BindFrameFunctions();
   bool HasUpdate() const { return static_cast<bool>(luaUpdate); }
@@ -78,8 +82,20 @@ class LuaManager : public eng::Behaviour {
   bool HasFixedUpdate() const { return static_cast<bool>(luaFixedUpdate); }
 
   // Closes the process's environment now (tests, the script runner, tools). Every script
-  // reference held by C++ then does nothing.
-  static void CloseLuaEnv();
+  // reference held by C++ then does nothing. Refused (false, logged) while Lua code runs.
+  static bool CloseLuaEnv();
+  // Whether Lua code of the environment is running now: a call into it from C++ has not returned,
+  // or a RunScope is open.
+  static bool IsEnvRunning();
+  // Marks code that runs in the environment without going through the host's own calls (the
+  // script runner resuming its coroutine), so that the environment is not closed under it.
+  class RunScope {
+   public:
+    RunScope();
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+  };
 
   // Engine callbacks.
   void Update() override;

@@ -9,8 +9,12 @@ namespace script {
 
 namespace {
 
+// The marker is ASCII, so the text starts with it exactly when its first bytes are the marker's.
 bool StartsWithMarkerBytes(std::string_view s) {
-  return s.size() >= 3 && s[0] == 'A' && s[1] == 'K' && s[2] == 'L';
+  if (s.size() < kScriptMarker.size()) return false;
+  for (size_t i = 0; i < kScriptMarker.size(); ++i)
+    if (static_cast<char16_t>(static_cast<unsigned char>(s[i])) != kScriptMarker[i]) return false;
+  return true;
 }
 
 DescrambleOutcome Damaged(std::string reason) {
@@ -23,17 +27,7 @@ DescrambleOutcome Damaged(std::string reason) {
 }  // namespace
 
 DescrambleOutcome DescrambleScriptText(std::string_view bytes, std::u16string_view key, std::u16string_view head) {
-  // The marker is ASCII, so it is the first three bytes exactly when it is the first three characters.
   if (!StartsWithMarkerBytes(bytes)) {
-    // A marker cut short by a broken sequence ("A" or "AK", then a byte that starts no character)
-    // is damage, not plain text.
-    const size_t prefix = (bytes.size() >= 1 && bytes[0] == 'A') ? ((bytes.size() >= 2 && bytes[1] == 'K') ? 2 : 1) : 0;
-    if (prefix > 0 && prefix < bytes.size() && prefix < 3) {
-      std::u16string tmp;
-      size_t bad = 0;
-      if (!app::Utf8ToUtf16Strict(bytes.substr(prefix, 4), tmp, &bad) && bad == 0)
-        return Damaged("the script marker is broken");
-    }
     DescrambleOutcome plain;
     plain.text.assign(bytes);
     return plain;

@@ -4,21 +4,26 @@
 // With H the length of the head setting and K the 16-character key, the restored text has the
 // stored text's length minus H characters, and its character i is the stored character i + H
 // XOR K[i mod H] XOR K[H-1 - (i mod H)], all as UTF-16 code units; it is handed back as UTF-8.
-// Text without the marker (and text shorter than the marker) comes back byte for byte.
+// Text without the marker (and text shorter than the marker) comes back byte for byte, whatever
+// follows its first bytes ("A" or "AK" and then bytes that are not UTF-8 included).
 //
-// Damaged input is refused rather than half-restored: stored text after the marker that is not
-// whole UTF-8 characters (a cut-off tail, an odd number of bytes of a character, a broken
-// sequence), a marker that is itself cut by a broken sequence ("AK" and then a bad byte), or a
-// result that is not well-formed UTF-16 (a lone surrogate from a key that does not fit the text).
+// This is the one descrambler: the loader runs it (LuaFileManager::ReadZipFile), and the
+// packer's scrambler (content/ScriptScramble.h, which defines the marker) is tested against it.
+// Scrambled text that is damaged is refused rather than half-restored: stored text after the
+// marker that is not whole UTF-8 characters (a cut-off tail, an odd number of bytes of a
+// character, a broken sequence), or a result that is not well-formed UTF-16 (a lone surrogate from
+// a key that does not fit the text).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "content/ScriptScramble.h"
+
 namespace script {
 
-inline constexpr std::u16string_view kScriptMarker = u"AKL";
+inline constexpr std::u16string_view kScriptMarker = content::kScrambleMarker;
 
 struct DescrambleOutcome {
   enum Kind { Plain, Restored, Damaged };

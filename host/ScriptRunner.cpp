@@ -81,20 +81,28 @@ int StatusOf(lua_State* co, int nres) {
 
 }  // namespace
 
-int RunScriptFile(const std::string& path, const std::vector<std::string>& args, double timeLimitSeconds) {
-  std::string source;
-  if (!ReadWhole(path, source)) {
-    eng::Log::Error("script runner: cannot read '" + path + "'");
-    return kRunCannotRead;
-  }
-
-  eng::Engine engine;
+// The bare world: the runner's own host object.
+std::shared_ptr<LuaManager> BareWorld() {
   auto host = eng::GameObject::Create("LuaRunner");
   eng::GameObject::DontDestroyOnLoad(host);
   auto manager = host->AddComponent<LuaManager>();
   host->AddComponent<net::NetComponent>();
   net::NetWorkManager::Instance()->OnStart();
+  return manager;
+}
 
+// A failure of the file: message (file:line: text) and traceback, at error level.
+void ReportScriptError(const std::string& text) { eng::Log::Error(text); }
+
+int RunScriptFile(const std::string& path, const std::vector<std::string>& args, const RunOptions& options) {
+  const double timeLimitSeconds = options.timeLimitSeconds;
+  std::string source;
+  if (!ReadWhole(path, source)) {
+    ReportScriptError("script runner: cannot read '" + path + "'");
+    return kRunCannotRead;
+  }
+
+  eng::Engine engine;
   struct Cleanup {
     ~Cleanup() {
       if (auto* nm = net::NetWorkManager::InstanceIfCreated()) nm->DisConnect(0);
@@ -102,7 +110,8 @@ int RunScriptFile(const std::string& path, const std::vector<std::string>& args,
     }
   } cleanup;
 
-  if (!manager->CreateLuaEnv()) {
+  const std::shared_ptr<LuaManager> manager = options.world ? options.world() : BareWorld();
+  if (!manager || !manager->CreateLuaEnv()) {
     eng::Log::Error("InitLuaEnv failed!");
     return kRunScriptFailed;
   }
@@ -138,7 +147,7 @@ int RunScriptFile(const std::string& path, const std::vector<std::string>& args,
   lua_State* co = lua_newthread(L);
   const int coRef = luaL_ref(L, LUA_REGISTRYINDEX);
   if (luaL_loadbufferx(co, source.data(), source.size(), ("@" + path).c_str(), "t") != LUA_OK) {
-    eng::Log::Error("script runner: " + ErrorAt(co, -1));
+    ReportScriptError("script runner: " + ErrorAt(co, -1));
     luaL_unref(L, LUA_REGISTRYINDEX, coRef);
     return kRunScriptFailed;
   }
@@ -152,7 +161,11 @@ int RunScriptFile(const std::string& path, const std::vector<std::string>& args,
   int status = 0;
   for (;;) {
     int nres = 0;
-    const int rc = lua_resume(co, L, pendingArgs, &nres);
+    int rc;
+    {
+      LuaManager::RunScope running;
+      rc = lua_resume(co, L, pendingArgs, &nres);
+    }
     pendingArgs = 0;
     bool done = false;
     if (rc == LUA_OK) {
@@ -163,8 +176,9 @@ int RunScriptFile(const std::string& path, const std::vector<std::string>& args,
     } else {
       const std::string message = ErrorAt(co, -1);
       luaL_traceback(L, co, nullptr, 0);
-      eng::Log::Error("script runner: " + message + "\n" + ErrorAt(L, -1));
+      const std::string traceback = ErrorAt(L, -1);
       lua_pop(L, 1);
+      ReportScriptError("script runner: " + message + "\n" + traceback);
       status = kRunScriptFailed;
       done = true;
     }

@@ -20,17 +20,39 @@
 //   the file cannot be read       2
 // The quit flag of eng::Application is process-wide: a process that runs several files calls
 // eng::Application::ResetForTests() in between. No other eng::Engine may exist during the run.
+//
+// The world the file runs in: by default (no `world` given) a bare one, an object "LuaRunner"
+// with a LuaManager and a NetComponent and the network manager started. The top layer passes the
+// app's world instead (the hub with its managers, shell_lua::RunScriptCommand). A script error
+// of the file is logged at error level as "script runner: " file:line: message, then the
+// traceback.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace script {
 
+class LuaManager;
+
 inline constexpr int kRunScriptFailed = 1;
 inline constexpr int kRunCannotRead = 2;
 inline constexpr int kRunTimedOut = 124;
 
-int RunScriptFile(const std::string& path, const std::vector<std::string>& args, double timeLimitSeconds);
+struct RunOptions {
+  double timeLimitSeconds = 60;
+  // Called once the engine exists: builds the world and returns the LuaManager whose environment
+  // (created, or created here when it is not) runs the file; null ends the run with status 1.
+  std::function<std::shared_ptr<LuaManager>()> world;
+};
+
+int RunScriptFile(const std::string& path, const std::vector<std::string>& args, const RunOptions& options);
+inline int RunScriptFile(const std::string& path, const std::vector<std::string>& args, double timeLimitSeconds) {
+  RunOptions o;
+  o.timeLimitSeconds = timeLimitSeconds;
+  return RunScriptFile(path, args, o);
+}
 
 }  // namespace script

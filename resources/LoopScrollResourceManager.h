@@ -17,6 +17,10 @@ class LoopScrollResourceManager : public eng::Behaviour {
   LoopScrollResourceManager() { SetFrameCallbacks(0); }
   std::string_view TypeName() const override { return "LoopScrollResourceManager"; }
 
+  // The largest pool size a script may ask for (InitPool, GetObjectFromPool's autoCreate): a pool
+  // is built at once on the main thread, so a size from a script is bounded (a Lua error beyond).
+  static constexpr int kMaxScriptPoolSize = 10000;
+
   // Created on first use (again after its object was destroyed). Needs a running engine.
   static std::shared_ptr<LoopScrollResourceManager> Instance();
 

@@ -29,13 +29,18 @@ void GameManager::InitManager(std::string_view marName, std::shared_ptr<eng::Gam
 
 void GameManager::Init() {
   // The core managers in their fixed order; each runs its own creation steps as it is added.
+  // A second Init adds nothing (AddOnecComponent gives none) and keeps the managers it has:
+  // store each one with keep(field, AddOnecComponent<T>()).
+  auto keep = [](auto& field, auto added) {
+    if (added) field = std::move(added);
+  };
   // Slots of managers whose subsystems have not landed yet:
   // _uiMar = AddOnecComponent<ui::CSUIManager>();               // UI manager (ui/)
-  if (scriptHostHooks.attach) _luaMar = scriptHostHooks.attach(*this);  // script host (script/)
+  if (scriptHostHooks.attach) keep(_luaMar, scriptHostHooks.attach(*this));  // script host (script/)
   // _resMar = AddOnecComponent<content::ResUpdateManager>();    // resource update flow (content/)
   // _bookMar = AddOnecComponent<content::BookUpdateManager>();  // book catalogue loader (content/)
-  _netCompt = AddOnecComponent<net::NetComponent>();            // network component (net/)
-  _asyncImage = AddOnecComponent<web::AsyncImageDownload>();    // image download and cache (web/)
+  keep(_netCompt, AddOnecComponent<net::NetComponent>());         // network component (net/)
+  keep(_asyncImage, AddOnecComponent<web::AsyncImageDownload>()); // image download and cache (web/)
   AddOnecComponent<device::DeviceInteract>();                   // device bridge (device/)
   AddOnecComponent<web::WebRequestManager>();                   // HTTP request manager (web/)
   // _gameLog = AddOnecComponent<publisher::GameLog>();          // log capture (publisher/)

@@ -60,6 +60,12 @@ class GameManager : public Singleton<GameManager> {
     return _gameMar->AddComponent<T>();
   }
 
+  // The hub object, found or made again first when it is gone (InitManager).
+  const std::shared_ptr<eng::GameObject>& HubObject() {
+    InitManager(gameMarName, _gameMar);
+    return _gameMar;
+  }
+
   // Read-only properties.
   const std::shared_ptr<eng::GameObject>& gameManager() const { return _gameMar; }
   const std::shared_ptr<content::ResUpdateManager>& resMar() const { return _resMar; }

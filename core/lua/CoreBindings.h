@@ -11,5 +11,6 @@ namespace shell_lua {
 void OpenAppConfig(lua::Binder& binder);
 void OpenGameConfig(lua::Binder& binder);
 void OpenGameEvent(lua::Binder& binder);
+void OpenPemvoSDKConfig(lua::Binder& binder);
 
 }  // namespace shell_lua

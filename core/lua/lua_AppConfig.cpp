@@ -1,10 +1,21 @@
-// AppConfig for scripts: build constants, the content-mode switches (read and written) and the
-// folder layout. The descrambling key and head are not exposed.
+// AppConfig for scripts: build constants, the content-mode switches and the descrambling head and
+// key (read and written; a write changes the setting of this process only and must have 3 or 16
+// characters) and the folder layout. The key and head never appear in a message.
+#include <stdexcept>
+
 #include "core/AppConfig.h"
+#include "core/Utf16.h"
 #include "lua/binder/binder.h"
 #include "core/lua/CoreBindings.h"
 
 namespace shell_lua {
+
+namespace {
+template <size_t N>
+std::string Text(const std::array<char16_t, N>& chars) {
+  return app::Utf16ToUtf8(std::u16string_view(chars.data(), chars.size()));
+}
+}  // namespace
 
 void OpenAppConfig(lua::Binder& binder) {
   using app::AppConfig;
@@ -22,6 +33,12 @@ void OpenAppConfig(lua::Binder& binder) {
       .Property<[] { return AppConfig::LuaBundleMode; }, [](bool v) { AppConfig::LuaBundleMode = v; }>("LuaBundleMode")
       .Property<[] { return AppConfig::ResBundleMode; }, [](bool v) { AppConfig::ResBundleMode = v; }>("ResBundleMode")
       .Property<[] { return AppConfig::SprotoBinMode; }, [](bool v) { AppConfig::SprotoBinMode = v; }>("SprotoBinMode")
+      .Property<[] { return Text(AppConfig::EncryptHead); }, [](std::string_view v) {
+        if (!AppConfig::SetEncryptHead(v)) throw std::invalid_argument("AppConfig.EncryptHead needs 3 characters");
+      }>("EncryptHead")
+      .Property<[] { return Text(AppConfig::EncryptKey); }, [](std::string_view v) {
+        if (!AppConfig::SetEncryptKey(v)) throw std::invalid_argument("AppConfig.EncryptKey needs 16 characters");
+      }>("EncryptKey")
       .Property<&AppConfig::DataPath>("DataPath")
       .Property<&AppConfig::LuaAssetsDir>("LuaAssetsDir")
       .Property<&AppConfig::AppDataPath>("AppDataPath")

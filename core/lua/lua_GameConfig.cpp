@@ -22,7 +22,7 @@ void OpenGameConfig(lua::Binder& binder) {
                 [](int32_t v) { GameConfig::serverNetType = static_cast<app::NetType>(v); }>("serverNetType")
       .Constant("LoginUrlPath", std::string(GameConfig::LoginUrlPath))
       .Property<&GameConfig::requstUrl>("requstUrl")
-      .Function<&GameConfig::DataKey>("DataKey");
+      .Property<&GameConfig::DataKey>("DataKey");
 
   auto types = binder.Module("NetType");
   for (int32_t v = 0; v <= 7; ++v) {

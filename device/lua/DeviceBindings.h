@@ -13,5 +13,7 @@ void OpenDeviceUtil(lua::Binder& binder);
 void OpenGameHelpUtil(lua::Binder& binder);
 void OpenPemvoNativeUtils(lua::Binder& binder);
 void OpenUtil(lua::Binder& binder);
+// JObject and StringBuilder (lua_JObject.cpp); OpenUtil runs it.
+void OpenJsonAndTextTypes(lua::Binder& binder);
 
 }  // namespace shell_lua

@@ -11,14 +11,19 @@ void OpenGameHelpUtil(lua::Binder& binder) {
   binder.Module("GameHelpUtil")
       .Function<&GameHelpUtil::GetAllExtFile>("GetAllExtFile")
       .Function<&GameHelpUtil::BundleBytes2String>("BundleBytes2String")
-      .Function<&GameHelpUtil::Path2BundleName>("Path2BundleName")
+      .Function<[](std::optional<std::string> path) {
+        return path ? GameHelpUtil::Path2BundleName(*path) : std::nullopt;
+      }>("Path2BundleName")
       .Function<&GameHelpUtil::IsWebUrl>("IsWebUrl")
       .Function<&GameHelpUtil::ConvertWWWUrl>("ConvertWWWUrl")
       .Function<&GameHelpUtil::GetMD5HashFromFile>("GetMD5HashFromFile")
       .Function<&GameHelpUtil::GetMD5HashFromString>("GetMD5HashFromString")
       .Function<&GameHelpUtil::GetRandom>("GetRandom")
       .Function<&GameHelpUtil::GetRandom2>("GetRandom2")
-      .Function<&GameHelpUtil::RemoveCloneStr>("RemoveCloneStr")
+      .Function<[](std::optional<std::string> name) -> std::optional<std::string> {
+        if (!name) return std::nullopt;  // none comes back as it is
+        return GameHelpUtil::RemoveCloneStr(*name);
+      }>("RemoveCloneStr")
       .Function<&GameHelpUtil::ConvertHex>("ConvertHex")
       .Function<[](std::shared_ptr<eng::GameObject> child, std::shared_ptr<eng::GameObject> parent, std::optional<bool> init) {
         GameHelpUtil::SetParent(child, parent, init.value_or(false));

@@ -1,6 +1,7 @@
 // Util for scripts: files, hashes, time and countdown texts, byte-order swaps, conversions and
 // strings, random numbers, device state and logging, guarded calls and scene-object helpers;
-// DateTime as a small value class.
+// DateTime as a small value class. The countdown texts are StringBuilders and JsonStrConvert gives
+// a JObject (LuaTextTypes.h).
 #include <optional>
 
 #include "device/Util.h"
@@ -9,12 +10,14 @@
 #include "engine/media/texture2d.h"
 #include "lua/binder/binder.h"
 #include "device/lua/DeviceBindings.h"
+#include "device/lua/LuaTextTypes.h"
 
 namespace shell_lua {
 
 void OpenUtil(lua::Binder& binder) {
   using device::DateTime;
   using device::Util;
+  OpenJsonAndTextTypes(binder);
   binder.Class<DateTime>("DateTime")
       .Constructor<>()
       .Property<&DateTime::year>("year")
@@ -48,9 +51,11 @@ void OpenUtil(lua::Binder& binder) {
       .Function<&Util::InitFromStringToGMT5>("InitFromStringToGMT5")
       .Function<&Util::InitFromStringToLocal>("InitFromStringToLocal")
       .Function<&Util::GetDay>("GetDay")
-      .Function<&Util::GetCDTimeSeconds>("GetCDTimeSeconds")
-      .Overloads<static_cast<std::string (*)(const DateTime&)>(&Util::GetCDTime),
-                 static_cast<std::string (*)(const DateTime&, const DateTime&)>(&Util::GetCDTime)>("GetCDTime")
+      .Function<[](int64_t s) { return std::make_shared<StringBuilder>(Util::GetCDTimeSeconds(s)); }>("GetCDTimeSeconds")
+      .Overloads<[](const DateTime& t) { return std::make_shared<StringBuilder>(Util::GetCDTime(t)); },
+                 [](const DateTime& t, const DateTime& now) {
+                   return std::make_shared<StringBuilder>(Util::GetCDTime(t, now));
+                 }>("GetCDTime")
       .Function<&Util::Now>("Now")
       .Function<&Util::UtcNow>("UtcNow")
       .Function<&Util::SwapInt16>("SwapInt16")
@@ -70,10 +75,11 @@ void OpenUtil(lua::Binder& binder) {
       .Function<&Util::GetStringLength>("GetStringLength")
       .Function<&Util::ReplaceString>("ReplaceString")
       .Function<&Util::ReplaceStringBuilder>("ReplaceStringBuilder")
+      .Function<[](std::string_view json) { return JObject::FromDocument(Util::JsonStrConvert(json)); }>("JsonStrConvert")
       .Overloads<static_cast<int (*)(int, int)>(&Util::Random), static_cast<float (*)(float, float)>(&Util::Random)>(
           "Random")
-      .Function<&Util::NetAvailable>("NetAvailable")
-      .Function<&Util::IsWifi>("IsWifi")
+      .Property<&Util::NetAvailable>("NetAvailable")
+      .Property<&Util::IsWifi>("IsWifi")
       .Function<&Util::Log>("Log")
       .Function<&Util::LogWarning>("LogWarning")
       .Function<&Util::LogError>("LogError")

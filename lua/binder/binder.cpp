@@ -552,7 +552,7 @@ bool Binder::Run(std::string_view code, std::string_view chunkName, eng::ValueAr
   const int base = lua_gettop(L_);
   lua_pushcfunction(L_, TracebackHandler);
   const std::string name(chunkName);
-  int rc = luaL_loadbuffer(L_, code.data(), code.size(), name.c_str());
+  int rc = luaL_loadbufferx(L_, code.data(), code.size(), name.c_str(), "t");
   if (rc == LUA_OK) rc = lua_pcall(L_, 0, LUA_MULTRET, base + 1);
   if (rc != LUA_OK) {
     if (error) {

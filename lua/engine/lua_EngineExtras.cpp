@@ -134,10 +134,13 @@ void OpenEngineExtras(lua::Binder& binder) {
                  eng::TextureFormat::ASTC_4x4, eng::TextureFormat::R8})
     formats.Constant(eng::TextureFormatName(f), static_cast<int>(f));
   binder.Class<eng::Sprite>("Sprite")
-      .Static<[](std::shared_ptr<eng::Texture2D> tex, eng::Rect rect, std::optional<eng::Vector2> pivot) {
-        return eng::Sprite::Create(std::move(tex), rect, pivot.value_or(eng::Vector2{0.5f, 0.5f}));
+      .Static<[](std::shared_ptr<eng::Texture2D> tex, eng::Rect rect, std::optional<eng::Vector2> pivot,
+                 std::optional<float> pixelsPerUnit) {
+        return eng::Sprite::Create(std::move(tex), rect, pivot.value_or(eng::Vector2{0.5f, 0.5f}),
+                                   pixelsPerUnit.value_or(100.0f));
       }>("Create")
       .Property<&eng::Sprite::rect>("rect")
+      .Property<&eng::Sprite::pixelsPerUnit>("pixelsPerUnit")
       .Property<&eng::Sprite::texture>("texture")
       .Property<&eng::Sprite::pivot>("pivot");
   binder.Class<eng::AudioClip>("AudioClip")

@@ -8,6 +8,7 @@
 
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/scene_document.h"
 #include "engine/time.h"
 
 namespace lua {
@@ -45,18 +46,51 @@ std::vector<std::shared_ptr<eng::Component>> FindComponents(lua_State* L, const 
   return out;
 }
 
-std::shared_ptr<eng::Component> AddComponentByName(eng::GameObject& go, const std::string& type) {
-  ComponentFactory factory;
-  {
-    std::lock_guard lock(gFactoryMutex);
-    auto it = Factories().find(type);
-    if (it != Factories().end()) factory = it->second;
-  }
-  if (!factory) throw std::runtime_error("no component type '" + type + "' can be added");
-  auto c = factory();
-  if (!c) throw std::runtime_error("the factory of '" + type + "' made nothing");
-  go.Attach(c);
-  return c;
+// Object.Instantiate / GameObject.Instantiate: a copy of a template (what LoadTemplate gives) or
+// of a live object; the copy, or a Lua error saying why there is none.
+std::shared_ptr<eng::GameObject> InstantiateUnder(const std::shared_ptr<eng::Object>& original, eng::Transform* parent) {
+  if (eng::IsNull(original)) throw std::invalid_argument("The Object you want to instantiate is null.");
+  std::string error;
+  std::shared_ptr<eng::GameObject> copy;
+  if (auto tmpl = std::dynamic_pointer_cast<eng::ObjectTemplate>(original))
+    copy = eng::Instantiate(tmpl, parent, &error);
+  else if (auto go = std::dynamic_pointer_cast<eng::GameObject>(original))
+    copy = eng::Instantiate(go, parent, &error);
+  else if (auto c = std::dynamic_pointer_cast<eng::Component>(original); c && c->gameObject())
+    copy = eng::Instantiate(c->gameObject()->self(), parent, &error);
+  else
+    error = "a " + std::string(original->TypeName()) + " cannot be instantiated";
+  if (!copy) throw std::runtime_error(error.empty() ? std::string("the copy could not be made") : error);
+  return copy;
+}
+
+std::shared_ptr<eng::GameObject> Instantiate1(std::shared_ptr<eng::Object> original) {
+  return InstantiateUnder(original, nullptr);
+}
+std::shared_ptr<eng::GameObject> Instantiate2(std::shared_ptr<eng::Object> original, eng::Transform* parent) {
+  return InstantiateUnder(original, parent);
+}
+// With worldPositionStays the copy keeps the world position it has at the scene's root.
+std::shared_ptr<eng::GameObject> Instantiate3(std::shared_ptr<eng::Object> original, eng::Transform* parent,
+                                              bool worldPositionStays) {
+  if (!worldPositionStays || !parent) return InstantiateUnder(original, parent);
+  auto copy = InstantiateUnder(original, nullptr);
+  copy->transform().SetParent(parent, true);
+  return copy;
+}
+std::shared_ptr<eng::GameObject> InstantiateAt(std::shared_ptr<eng::Object> original, eng::Vector3 position,
+                                               eng::Quaternion rotation) {
+  auto copy = InstantiateUnder(original, nullptr);
+  copy->transform().SetPosition(position);
+  copy->transform().SetRotation(rotation);
+  return copy;
+}
+std::shared_ptr<eng::GameObject> InstantiateAtUnder(std::shared_ptr<eng::Object> original, eng::Vector3 position,
+                                                    eng::Quaternion rotation, eng::Transform* parent) {
+  auto copy = InstantiateUnder(original, parent);
+  copy->transform().SetPosition(position);
+  copy->transform().SetRotation(rotation);
+  return copy;
 }
 
 eng::GameObject* OwnerOf(eng::Object& o) {
@@ -98,6 +132,20 @@ void RegisterComponentType(const std::string& typeName, ComponentFactory factory
   Factories()[typeName] = std::move(factory);
 }
 
+std::shared_ptr<eng::Component> AddComponentByName(eng::GameObject& go, const std::string& type) {
+  ComponentFactory factory;
+  {
+    std::lock_guard lock(gFactoryMutex);
+    auto it = Factories().find(type);
+    if (it != Factories().end()) factory = it->second;
+  }
+  if (!factory) throw std::runtime_error("no component type '" + type + "' can be added");
+  auto c = factory();
+  if (!c) throw std::runtime_error("the factory of '" + type + "' made nothing");
+  go.Attach(c);
+  return c;
+}
+
 std::vector<std::string> RegisteredComponentTypes() {
   std::lock_guard lock(gFactoryMutex);
   std::vector<std::string> out;
@@ -117,6 +165,7 @@ void OpenEngine(Binder& binder) {
       .Static<[](std::shared_ptr<Object> o, std::optional<double> delay) { Object::Destroy(o, delay.value_or(0)); }>(
           "Destroy")
       .Static<[](std::shared_ptr<Object> o) { Object::DestroyImmediate(o); }>("DestroyImmediate")
+      .StaticOverloads<&Instantiate1, &Instantiate2, &Instantiate3, &InstantiateAt, &InstantiateAtUnder>("Instantiate")
       .Static<[](std::shared_ptr<Object> o) {
         GameObject* go = o ? OwnerOf(*o) : nullptr;
         if (go) GameObject::DontDestroyOnLoad(go->self());

@@ -1,6 +1,9 @@
 // The engine's basic types for scripts, the first user of the binder:
 //
-//   Object        name, GetInstanceID(); Object.Destroy(obj [, delay]), DestroyImmediate, DontDestroyOnLoad
+//   Object        name, GetInstanceID(); Object.Destroy(obj [, delay]), DestroyImmediate, DontDestroyOnLoad,
+//                 Object.Instantiate(original [, parent [, worldPositionStays]]) and
+//                 Object.Instantiate(original, position, rotation [, parent]) of a template or a
+//                 live object (also as GameObject.Instantiate)
 //   GameObject    GameObject.New(name) / GameObject(name), GameObject.Find(nameOrPath); name, tag,
 //                 layer, activeSelf, activeInHierarchy, SetActive, transform, GetComponent(typeName),
 //                 GetComponents(typeName), AddComponent(typeName), SendMessage(method [, arg]),
@@ -44,5 +47,7 @@ void OpenEngineExtras(Binder& binder);
 using ComponentFactory = std::function<std::shared_ptr<eng::Component>()>;
 void RegisterComponentType(const std::string& typeName, ComponentFactory factory);
 std::vector<std::string> RegisteredComponentTypes();
+// Adds a new component of a registered type; throws std::runtime_error for an unknown type.
+std::shared_ptr<eng::Component> AddComponentByName(eng::GameObject& go, const std::string& typeName);
 
 }  // namespace lua

@@ -9,6 +9,7 @@ class Binder;
 namespace shell_lua {
 
 void OpenNetComponent(lua::Binder& binder);
+void OpenNetPacket(lua::Binder& binder);  // NetNotify, NetPacketHeader, NetPacket and the two queues
 void OpenNetTcpClient(lua::Binder& binder);
 void OpenNetWorkManager(lua::Binder& binder);
 void OpenSimpleClient(lua::Binder& binder);

@@ -1,4 +1,6 @@
-// NetTcpClient for scripts: the TCP client of the script client (connect, send, close, status).
+// NetTcpClient for scripts: the TCP client of the script client (connect, send, close, the Status
+// and IsConnected properties); NetTcpClient.New() makes one that reports to the network manager's
+// script client.
 #include <chrono>
 
 #include "net/NetTcpClient.h"
@@ -10,6 +12,7 @@ namespace shell_lua {
 void OpenNetTcpClient(lua::Binder& binder) {
   using net::NetTcpClient;
   binder.Class<NetTcpClient>("NetTcpClient")
+      .Static<[] { return std::make_shared<NetTcpClient>(); }>("New")
       .Constant("ConnectTimeoutMs", static_cast<lua_Integer>(NetTcpClient::kConnectTimeout.count()))
       .Method<&NetTcpClient::Connect>("Connect")
       .Method<[](NetTcpClient& c, const eng::Bytes& buf, std::optional<int32_t> size) {
@@ -17,8 +20,7 @@ void OpenNetTcpClient(lua::Binder& binder) {
       }>("SendData")
       .Method<&NetTcpClient::Close>("Close")
       .Method<&NetTcpClient::DoFrameUpdate>("DoFrameUpdate")
-      .Method<[](NetTcpClient& c) { return static_cast<int32_t>(c.Status()); }>("Status")
-      .Property<[](NetTcpClient& c) { return static_cast<int32_t>(c.Status()); }>("status")
+      .Property<[](NetTcpClient& c) { return static_cast<int32_t>(c.Status()); }>("Status")
       .Property<&NetTcpClient::IsConnected>("IsConnected")
       .Method<[](NetTcpClient& c, int64_t ms) { c.SetConnectTimeout(std::chrono::milliseconds(ms)); }>(
           "SetConnectTimeout");

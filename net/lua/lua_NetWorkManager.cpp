@@ -2,6 +2,8 @@
 // the instance, and NetWorkManager.Instance:Connect(host, port) calls it directly.
 #include "net/NetWorkManager.h"
 
+#include "net/NetNotify.h"
+#include "net/NetPacket.h"
 #include "net/SimpleClient.h"
 #include "lua/binder/binder.h"
 #include "net/lua/NetBindings.h"
@@ -31,6 +33,13 @@ void OpenNetWorkManager(lua::Binder& binder) {
       .Method<&NetWorkManager::ReConnet>("ReConnet")
       .Method<[](NetWorkManager& m, std::optional<int32_t> timeout) { m.DisConnect(timeout.value_or(0)); }>("DisConnect")
       .Method<&Send>("SendMessage")
+      .Method<[](NetWorkManager&, uint32_t id, std::optional<eng::Bytes> body) { return ToBytes(id, std::move(body)); }>(
+          "LuaToBytes")
+      .Method<[](NetWorkManager&, int32_t status) {
+        NetWorkManager::OnConnectedResult(static_cast<net::ConnectionStatus>(status));
+      }>("OnConnectedResult")
+      .Method<[](NetWorkManager& m, const net::NetNotify& n) { m.SendNetNotify(n); }>("SendNetNotify")
+      .Method<[](NetWorkManager& m, net::NetPacket p) { m.AddReceivePackage(std::move(p)); }>("AddReceivePackage")
       .Property<[](NetWorkManager& m) { return m.currentClient(); },
                 [](NetWorkManager& m, std::shared_ptr<net::SimpleClient> c) { m.SetSimpleClient(std::move(c)); }>("simpleClient")
       .Property<&NetWorkManager::curConnectHostIp>("curConnectHostIp")
@@ -45,6 +54,8 @@ void OpenNetWorkManager(lua::Binder& binder) {
       .Static<[](std::optional<int32_t> timeout) { Mgr().DisConnect(timeout.value_or(0)); }>("DisConnect")
       .Static<[](uint32_t id, std::optional<eng::Bytes> bytes) { return Send(Mgr(), id, std::move(bytes)); }>("SendMessage")
       .Static<&ToBytes>("LuaToBytes")
+      .Static<[](const net::NetNotify& n) { Mgr().SendNetNotify(n); }>("SendNetNotify")
+      .Static<[](net::NetPacket p) { Mgr().AddReceivePackage(std::move(p)); }>("AddReceivePackage")
       .Static<[](int32_t status) { NetWorkManager::OnConnectedResult(static_cast<net::ConnectionStatus>(status)); }>(
           "OnConnectedResult");
 }

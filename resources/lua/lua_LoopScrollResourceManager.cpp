@@ -1,5 +1,8 @@
 // The object pools for scripts: LoopScrollResourceManager.Instance:GetObjectFromPool(template, true, 0),
 // Pool (the entries of poolDict), PoolObject (addable by name) and PoolInflationType.INCREMENT/DOUBLE.
+#include <stdexcept>
+#include <string>
+
 #include "lua/binder/binder.h"
 #include "lua/engine/lua_engine.h"
 #include "resources/lua/ResourcesBindings.h"
@@ -15,6 +18,13 @@ using script::Pool;
 using script::PoolInflationType;
 using script::PoolObject;
 using GameObjectPtr = std::shared_ptr<eng::GameObject>;
+
+void CheckSize(const char* what, int32_t size) {
+  if (size > LoopScrollResourceManager::kMaxScriptPoolSize)
+    throw std::invalid_argument(std::string(what) + " " + std::to_string(size) + " is more than the " +
+                                std::to_string(LoopScrollResourceManager::kMaxScriptPoolSize) +
+                                " objects a pool may be made with");
+}
 
 PoolInflationType ToType(std::optional<int32_t> v) {
   return v.value_or(0) == static_cast<int32_t>(PoolInflationType::DOUBLE) ? PoolInflationType::DOUBLE
@@ -49,10 +59,12 @@ void OpenLoopScrollResourceManager(lua::Binder& binder) {
       .Base<eng::Behaviour>()
       .StaticProperty<[] { return LoopScrollResourceManager::Instance(); }>("Instance")
       .Method<[](LoopScrollResourceManager& m, GameObjectPtr prefab, int32_t size, std::optional<int32_t> type) {
+        CheckSize("the pool size", size);
         m.InitPool(prefab, size, ToType(type));
       }>("InitPool")
       .Method<[](LoopScrollResourceManager& m, GameObjectPtr prefab, std::optional<bool> autoActive,
                  std::optional<int32_t> autoCreate) {
+        CheckSize("autoCreate", autoCreate.value_or(0));
         return m.GetObjectFromPool(prefab, autoActive.value_or(true), autoCreate.value_or(0));
       }>("GetObjectFromPool")
       .Method<[](LoopScrollResourceManager& m, GameObjectPtr go) { m.ReturnObjectToPool(go); }>("ReturnObjectToPool")

@@ -1,15 +1,29 @@
 // ResouseManager for scripts: bundle tables and asset loading by path and bundle key. Calls with an
-// out flag (LoadAsset, LoadTextAsset) return it as a second result.
+// out flag (LoadAsset, LoadTextAsset) return it as a second result. ConvertSceneObject and
+// ConvertAnimClip pass templates through, so that a script instantiates what it loaded:
+//   local tpl = ResouseManager.ConvertSceneObject(ResouseManager.LoadTemplate("ui/Dialog", "lobby_ui"))
+//   local dialog = Object.Instantiate(tpl, parent.transform)
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/sprite_atlas.h"
 #include "engine/media/audio_clip.h"
 #include "engine/media/sprite.h"
 #include "engine/media/text_asset.h"
+#include "engine/scene_document.h"
 #include "lua/binder/binder.h"
 #include "resources/lua/ResourcesBindings.h"
 #include "resources/ResouseManager.h"
 
 namespace shell_lua {
+
+namespace {
+// What scripts instantiate (Object.Instantiate): a scene object, or a template as LoadTemplate,
+// LoadObject and LoadAsset give it; none for anything else.
+std::shared_ptr<eng::Object> SceneObjectOrTemplate(const std::shared_ptr<eng::Object>& o) {
+  if (auto go = script::ResouseManager::ConvertSceneObject(o)) return go;
+  if (auto tmpl = std::dynamic_pointer_cast<eng::ObjectTemplate>(o)) return tmpl;
+  return nullptr;
+}
+}  // namespace
 
 void OpenResouseManager(lua::Binder& binder) {
   using script::ResouseManager;
@@ -44,8 +58,8 @@ void OpenResouseManager(lua::Binder& binder) {
       .Function<&ResouseManager::LoadUIAtlasObj>("LoadUIAtlasObj")
       .Function<&ResouseManager::ConvertAudioClip>("ConvertAudioClip")
       .Function<&ResouseManager::ConvertTexture>("ConvertTexture")
-      .Function<&ResouseManager::ConvertSceneObject>("ConvertSceneObject")
-      .Function<&ResouseManager::ConvertAnimClip>("ConvertAnimClip")
+      .Function<&SceneObjectOrTemplate>("ConvertSceneObject")
+      .Function<&SceneObjectOrTemplate>("ConvertAnimClip")
       .Function<&ResouseManager::Release>("Release");
 }
 

@@ -12,6 +12,7 @@
 #include "device/lua/DeviceBindings.h"
 #include "host/lua/HostBindings.h"
 #include "net/lua/NetBindings.h"
+#include "publisher/lua/PublisherBindings.h"
 #include "resources/lua/ResourcesBindings.h"
 #include "web/lua/WebBindings.h"
 
@@ -31,11 +32,13 @@ const std::vector<BindingModule>& ShellBindingModules() {
       {"GameEvent", &OpenGameEvent},
       {"AppConfig", &OpenAppConfig},
       {"GameConfig", &OpenGameConfig},
+      {"PemvoSDKConfig", &OpenPemvoSDKConfig},
       {"Util", &OpenUtil},
       {"GameHelpUtil", &OpenGameHelpUtil},
       {"DeviceInteract", &OpenDeviceInteract},
       {"DeviceUtil", &OpenDeviceUtil},
       {"PemvoNativeUtils", &OpenPemvoNativeUtils},
+      {"NetPacket", &OpenNetPacket},
       {"NetTcpClient", &OpenNetTcpClient},
       {"SimpleClient", &OpenSimpleClient},
       {"NetWorkManager", &OpenNetWorkManager},
@@ -45,6 +48,8 @@ const std::vector<BindingModule>& ShellBindingModules() {
       {"NetHttpPost", &OpenNetHttpPost},
       {"HttpPost", &OpenHttpPost},
       {"YP_SMS_Verify", &OpenYP_SMS_Verify},
+      {"PemvoSDKComponent", &OpenPemvoSDKComponent},
+      {"PemvoSDKMgr", &OpenPemvoSDKMgr},
       {"GameManager", &OpenGameManager},
   };
   return modules;

@@ -1,23 +1,43 @@
 // GameManager for scripts: GameManager.Instance, the hub object and the landed managers, the
-// start-up steps, and the fields the module loader and the scripts use.
+// start-up steps, and the fields the module loader and the scripts use. The generic and by-ref
+// members take the forms scripts can call:
+//   hub:AddOnecComponent("LuaComponent")     the new component, or nil when the hub has one
+//   obj = hub:InitManager("Name", obj)       the object found or made (obj when it is alive)
+// A subsystem that lands a manager of the hub adds its property here (and its row in the
+// exposure table of tests/host).
 #include "shell/GameManager.h"
+
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "publisher/PemvoSDKComponent.h"
 #include "net/NetComponent.h"
 #include "lua/binder/binder.h"
+#include "lua/engine/lua_engine.h"
 #include "host/LuaManager.h"
 #include "shell/lua/ShellBindings.h"
 #include "web/AsyncImageDownload.h"
 
 namespace shell_lua {
 
-void OpenGameManager(lua::Binder& binder) {
-  using app::GameManager;
-  binder.Class<app::PemvoSDKComponent>("PemvoSDKComponent")
-      .Base<eng::Behaviour>()
-      .Method<[](app::PemvoSDKComponent& c, std::function<void()> action) { c.RunInMainThread(std::move(action)); }>(
-          "RunInMainThread");
+namespace {
+using app::GameManager;
 
+std::shared_ptr<eng::Component> AddOnecComponent(GameManager& g, const std::string& type) {
+  const std::shared_ptr<eng::GameObject>& hub = g.HubObject();
+  if (hub->GetComponentByTypeName(type)) return nullptr;
+  return lua::AddComponentByName(*hub, type);
+}
+
+std::shared_ptr<eng::GameObject> InitManager(GameManager& g, const std::string& marName,
+                                             std::shared_ptr<eng::GameObject> objMar) {
+  g.InitManager(marName, objMar);
+  return objMar;
+}
+}  // namespace
+
+void OpenGameManager(lua::Binder& binder) {
   binder.Class<GameManager>("GameManager")
       .StaticProperty<[] { return GameManager::Instance(); }>("Instance")
       .Constant("gameMarName", std::string(GameManager::gameMarName))
@@ -26,6 +46,8 @@ void OpenGameManager(lua::Binder& binder) {
         g.InitPemvoSDK(done ? std::move(*done) : GameManager::OnInitComplete());
       }>("InitPemvoSDK")
       .Method<&GameManager::StartGame>("StartGame")
+      .Method<&InitManager>("InitManager")
+      .Method<&AddOnecComponent>("AddOnecComponent")
       .Property<[](GameManager& g) { return g.gameManager(); }>("gameManager")
       .Property<[](GameManager& g) { return g.luaMar(); }>("luaMar")
       .Property<[](GameManager& g) { return g.netCompt(); }>("netCompt")
@@ -33,7 +55,15 @@ void OpenGameManager(lua::Binder& binder) {
       .Property<[](GameManager& g) { return g.AsyncImage(); }>("AsyncImage")
       .Property<&GameManager::MInitLuaTable>("MInitLuaTable")
       .Property<&GameManager::MInitGcAction>("MInitGcAction")
-      .Property<&GameManager::sHasInit>("sHasInit");
+      .Property<&GameManager::sHasInit>("sHasInit")
+      .Property<[](GameManager& g) {
+                  std::optional<std::function<void()>> fn;
+                  if (g.sInitDelegate) fn = g.sInitDelegate;
+                  return fn;
+                },
+                [](GameManager& g, std::optional<std::function<void()>> fn) {
+                  g.sInitDelegate = fn ? std::move(*fn) : GameManager::OnInitComplete();
+                }>("sInitDelegate");
 }
 
 }  // namespace shell_lua

@@ -224,20 +224,20 @@ TEST(UtilScript, TryFunctionCatchHandsTheErrorToErrFun) {
 
 TEST(GameHelpForwarding, HooksOrALoggedError) {
   testsupport::LogCapture log;
-  EXPECT_TRUE(GameHelpUtil::LoadPBFile("proto/a.pb").empty());
+  EXPECT_FALSE(GameHelpUtil::LoadPBFile("proto/a.pb"));
   GameHelpUtil::LoadSomeModule(3);
   GameHelpUtil::BackToLobby();
   EXPECT_EQ(log.entries().size(), 3u);
   for (auto& l : log.entries()) EXPECT_EQ(l.level, eng::LogLevel::Error);
 
   std::vector<std::string> seen;
-  GameHelpUtil::SetLoadPBFileHook([&](const std::string& p) {
+  GameHelpUtil::SetLoadPBFileHook([&](const std::string& p) -> std::optional<eng::Bytes> {
     seen.push_back("pb " + p);
     return eng::Bytes{7};
   });
   GameHelpUtil::SetLoadSomeModuleHook([&](int id) { seen.push_back("module " + std::to_string(id)); });
   GameHelpUtil::SetBackToLobbyHook([&] { seen.push_back("lobby"); });
-  EXPECT_EQ(GameHelpUtil::LoadPBFile("x.pb"), eng::Bytes{7});
+  EXPECT_EQ(GameHelpUtil::LoadPBFile("x.pb"), std::optional<eng::Bytes>(eng::Bytes{7}));
   GameHelpUtil::LoadSomeModule(12);
   GameHelpUtil::BackToLobby();
   GameHelpUtil::SetLoadPBFileHook(nullptr);

@@ -1,6 +1,7 @@
-// Restoring scrambled script text: round trips with the content packer's scrambler (directly and
-// through a script bundle), a hand-made example of the formula, damaged input, and the key and
-// head as settings that never reach the log.
+// Restoring scrambled script text with the loader's descrambler: round trips with the content
+// packer's scrambler (directly and through a script bundle), what the scrambler refuses, a
+// hand-made example of the formula, damaged input, and the key and head as settings that never
+// reach the log.
 #include <string>
 
 #include "content/ScriptScramble.h"
@@ -46,9 +47,29 @@ TEST(Descramble, RoundTripsWithTheScrambler) {
     DescrambleOutcome o = script::DescrambleScriptText(scrambled, Key(), Head());
     EXPECT_EQ(o.kind, DescrambleOutcome::Restored) << text;
     EXPECT_EQ(o.text, text);
-    // The packer's own inverse agrees.
-    EXPECT_EQ(content::DescrambleScript(scrambled, Key(), Head()), text);
+    if (text.size() > 2) {
+      EXPECT_NE(scrambled, "AKL" + text) << "the text should change";
+    }
   }
+}
+
+// The scrambler's side of the formula: position 0 is XORed with K[0] ^ K[2], position 1 with
+// K[1] ^ K[1] (unchanged); and what it refuses because the loader could not restore it.
+TEST(Descramble, TheScramblerWritesTheFormulaAndRefusesWhatCannotRoundTrip) {
+  auto s = content::ScrambleScript("ab", Key(), Head());
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->size(), 5u);
+  EXPECT_EQ(static_cast<char16_t>((*s)[3]), static_cast<char16_t>(u'a' ^ Key()[0] ^ Key()[2]));
+  EXPECT_EQ((*s)[4], 'b');
+
+  std::string error;
+  EXPECT_FALSE(content::ScrambleScript("x", u"short", Head(), &error));
+  EXPECT_NE(error.find("16"), std::string::npos);
+  EXPECT_FALSE(content::ScrambleScript("x", u"k3y-For-Scripts\u00e9", Head(), &error));
+  EXPECT_NE(error.find("ASCII"), std::string::npos);
+  EXPECT_FALSE(content::ScrambleScript("x", Key(), u"AK", &error));
+  EXPECT_FALSE(content::ScrambleScript("bad \xC3 utf8", Key(), Head(), &error));
+  EXPECT_NE(error.find("UTF-8"), std::string::npos);
 }
 
 // The formula on a hand-made example with the built-in key: restored character i is stored
@@ -64,9 +85,13 @@ TEST(Descramble, FormulaOnAHandMadeText) {
   EXPECT_EQ(script::DescrambleScriptText("AKL]b_X", Key(), u"xyz").text, "abcd");
 }
 
+// Anything that does not start with the marker comes back exactly as read, also "A" or "AK"
+// followed by bytes that are not UTF-8.
 TEST(Descramble, TextWithoutTheMarkerComesBackUnchanged) {
   for (std::string t : {std::string(), std::string("A"), std::string("AK"), std::string("AKX..."),
-                        kBom + "return 1", std::string("plain \xE4\xB8\xAD"), std::string("x\xFF\xFEy")}) {
+                        kBom + "return 1", std::string("plain \xE4\xB8\xAD"), std::string("x\xFF\xFEy"),
+                        std::string("AK\xFF" "abc"), std::string("A\xC3"), std::string("A\x80\x80"),
+                        std::string("\x00\xff\xfe", 3)}) {
     auto o = script::DescrambleScriptText(t, Key(), Head());
     EXPECT_EQ(o.kind, DescrambleOutcome::Plain) << t;
     EXPECT_EQ(o.text, t);
@@ -80,8 +105,6 @@ TEST(Descramble, DamagedTextIsRefused) {
     const char* reason;
   };
   const Case cases[] = {
-      {"AK\xFF" "abc", "the script marker is broken"},
-      {"A\xC3", "the script marker is broken"},
       {chinese.substr(0, chinese.size() - 2), "cut off inside a character"},  // odd bytes of a character
       {chinese.substr(0, chinese.size() - 1), "cut off inside a character"},
       {"AKL" "ab\xFF" "cdefg", "not valid UTF-8 at byte 5"},
@@ -117,7 +140,8 @@ TEST_F(HostTest, ScrambledScriptsThroughABundle) {
                                         {"mod/Plain.lua", kBom + body},
                                         {"mod/Empty.lua", "AKL"},
                                         {"mod/Short.lua", "AK"},
-                                        {"mod/Broken.lua", "AK\xFF" "abc"},
+                                        {"mod/NotText.lua", "AK\xFF" "abc"},
+                                        {"mod/Broken.lua", "AKL" "ab\xFF" "cdefg"},
                                         {"mod/Cut.lua", Scramble("-- \xE4\xB8\xAD").substr(0, Scramble("-- \xE4\xB8\xAD").size() - 1)}});
   auto* files = LuaFileManager::Instance();
   files->AddBundle("mod", eng::AssetBundle::LoadFromFile(path));
@@ -130,13 +154,14 @@ TEST_F(HostTest, ScrambledScriptsThroughABundle) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
   EXPECT_EQ(Text(files->ReadZipFile("mod/Short").value()), "AK");
+  EXPECT_EQ(Text(files->ReadZipFile("mod/NotText").value()), "AK\xFF" "abc");  // exactly as read
   EXPECT_TRUE(log.errors().empty());
 
   EXPECT_FALSE(files->ReadZipFile("mod/Broken"));
   EXPECT_FALSE(files->ReadZipFile("mod/Cut"));
   auto errors = log.errors();
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0], "LuaFileManager: script 'Broken.lua' of bundle 'mod' is damaged: the script marker is broken");
+  EXPECT_EQ(errors[0], "LuaFileManager: script 'Broken.lua' of bundle 'mod' is damaged: the scrambled text is not valid UTF-8 at byte 5");
   EXPECT_NE(errors[1].find("script 'Cut.lua' of bundle 'mod' is damaged: the scrambled text is cut off"),
             std::string::npos)
       << errors[1];
@@ -164,7 +189,7 @@ TEST_F(HostTest, KeyAndHeadAreSettingsNeverLogged) {
 
   const std::string path = WriteBundle(dir.str() + "/k.brelpak", {{"k/Custom.lua", withCustom},
                                                                   {"k/Default.lua", withDefault},
-                                                                  {"k/Broken.lua", "AK\xFF" "x"},
+                                                                  {"k/Broken.lua", "AKL" "x\xFF"},
                                                                   {"k/Bad.lua", "AKL\xFF"}});
   auto* files = LuaFileManager::Instance();
   files->AddBundle("k", eng::AssetBundle::LoadFromFile(path));

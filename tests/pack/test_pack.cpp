@@ -15,6 +15,7 @@
 #include "content/GameList.h"
 #include "content/Md5Hasher.h"
 #include "content/ScriptScramble.h"
+#include "host/ScriptDescramble.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/sprite_atlas.h"
 #include "engine/engine.h"
@@ -114,7 +115,9 @@ TEST(Pack, BundlesHoldWhatTheLoadersLookFor) {
   ASSERT_TRUE(script);
   const std::string stored(script->bytes().begin(), script->bytes().end());
   EXPECT_EQ(stored.substr(0, 3), "AKL");
-  EXPECT_EQ(content::DescrambleScript(stored, Key(), Head()), ReadFile(kSource / "scripts/FrameWork/Base/BaseRequire.lua"));
+  const auto restored = script::DescrambleScriptText(stored, Key(), Head());
+  EXPECT_EQ(restored.kind, script::DescrambleOutcome::Restored);
+  EXPECT_EQ(restored.text, ReadFile(kSource / "scripts/FrameWork/Base/BaseRequire.lua"));
   auto mconfig = fw->LoadAsset<eng::TextAsset>("mconfig.json", eng::AssetKind::Text);
   EXPECT_EQ(mconfig->text(), ReadFile(kSource / "scripts/FrameWork/mconfig.json"));
   auto proto = eng::AssetBundle::LoadFromFile((android / "proto.brelpak").string());

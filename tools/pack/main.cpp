@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/AppConfig.h"
+#include "core/Utf16.h"
 #include "content/ScriptScramble.h"
 #include "tools/pack/content_packer.h"
 
@@ -44,8 +45,8 @@ int main(int argc, char** argv) {
       else if (a == "--out") o.out = v;
       else if (a == "--app-content") o.appContent = v;
       else if (a == "--platform") o.platform = v;
-      else if (a == "--key") o.key = content::Utf8ToUtf16(v);
-      else o.head = content::Utf8ToUtf16(v);
+      else if (a == "--key") o.key = app::Utf8ToUtf16(v);
+      else o.head = app::Utf8ToUtf16(v);
     } else {
       return Usage(("unknown argument " + a).c_str());
     }

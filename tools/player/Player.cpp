@@ -27,14 +27,16 @@ std::optional<eng::RuntimePlatform> ParsePlatform(const std::string& name) {
 
 namespace {
 
-// Prints the device log as the phone's log viewer would show it.
+// Prints the device log as the phone's log viewer would show it; quiet: only the errors, on
+// stderr (a script's failure with its file, line and traceback is always seen).
 class LogPrinter {
  public:
   explicit LogPrinter(bool quiet) {
-    if (quiet) return;
-    id_ = eng::Log::Subscribe([](eng::LogLevel level, const std::string& message, const std::string&) {
-      std::fprintf(stdout, "[%s] %s\n", eng::LogLevelName(level), message.c_str());
-      std::fflush(stdout);
+    id_ = eng::Log::Subscribe([quiet](eng::LogLevel level, const std::string& message, const std::string&) {
+      if (quiet && level != eng::LogLevel::Error) return;
+      FILE* out = quiet ? stderr : stdout;
+      std::fprintf(out, "[%s] %s\n", eng::LogLevelName(level), message.c_str());
+      std::fflush(out);
     });
   }
   ~LogPrinter() {

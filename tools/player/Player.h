@@ -17,9 +17,10 @@ std::optional<eng::RuntimePlatform> ParsePlatform(const std::string& name);
 // the app's own when it quit, 0 when the budget ran out, 2 when the start scene could not load.
 int RunStartScene(const PlayerOptions& options);
 
-// `player run [--time-limit S] FILE.lua [args...]`: runs a Lua file in the shell's environment with
-// the same application values as the start scene (see host/ScriptRunner.h for the Runner
-// helpers and the exit status). `args` are the words after "run".
+// `player run [--time-limit S] [--bare] [--loose DIR] FILE.lua [args...]`: runs a Lua file in the
+// app's world (shell_lua::RunScriptCommand) with the same application values as the start scene
+// (see host/ScriptRunner.h for the Runner helpers and the exit status). `args` are the words
+// after "run".
 int RunScript(const PlayerOptions& options, const std::vector<std::string>& args);
 
 }  // namespace player

@@ -3,13 +3,14 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "shell/lua/ShellScriptHost.h"
+
 namespace player {
 
 std::string Usage() {
   return "usage: player [options]                 run the start scene\n"
-         "       player run [--time-limit S] FILE.lua [args...]\n"
-         "                                         run a Lua file in the shell's environment; exits\n"
-         "                                         with its status (124 when the time limit passed)\n"
+         "       player [options] run [--time-limit S] [--bare] [--loose DIR] FILE.lua [args...]\n"
+         "                                         run a Lua file in the app's world (below)\n"
          "options:\n"
          "  --content DIR    app package folder (Scenes/, Resources/, StreamingAssets/) [samples/app]\n"
          "  --scene NAME     start scene [Start]\n"
@@ -22,9 +23,11 @@ std::string Usage() {
          "  --fps N          frame rate to step at [the app's target frame rate, else 60]\n"
          "  --realtime       pace frames in real time\n"
          "  --log FILE       also write the device log to FILE\n"
-         "  --quiet          do not print the device log\n"
+         "  --quiet          print only the device log's errors (on stderr)\n"
          "  --version V      app version [1.0.0]\n"
-         "  --time-limit S   run: real seconds the script may take [60]\n";
+         "  --time-limit S   run: real seconds the script may take [60]\n"
+         "\n" +
+         shell_lua::RunScriptUsage("player [options] run");
 }
 
 namespace {

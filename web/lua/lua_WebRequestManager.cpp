@@ -22,7 +22,7 @@ using web::WebRequestManager;
 using Header = std::optional<std::map<std::string, std::string>>;
 using RequestFn = std::optional<WebRequestManager::RequestCallback>;
 using TextureFn = std::optional<WebRequestManager::TextureCallback>;
-using ClipFn = std::optional<WebRequestManager::AudioClipCallback>;
+using ClipFn = std::optional<std::shared_ptr<lua::LuaRef>>;
 
 web::HeaderMap ToHeaderMap(const Header& header) {
   web::HeaderMap out;
@@ -33,6 +33,13 @@ web::HeaderMap ToHeaderMap(const Header& header) {
 template <class F>
 F Or(std::optional<F> f) {
   return f ? std::move(*f) : F();
+}
+
+// The audio callbacks must let a script error through: the manager logs it and destroys the clip
+// (and aborts a stream).
+WebRequestManager::AudioClipCallback Raising(ClipFn fn) {
+  if (!fn || !*fn) return {};
+  return [ref = std::move(*fn)](const std::shared_ptr<eng::AudioClip>& clip) { ref->TryCall(clip); };
 }
 
 // The three JSON requests share their arguments.
@@ -82,10 +89,10 @@ void OpenWebRequestManager(lua::Binder& binder) {
       .Method<[](WebRequestManager& m, std::shared_ptr<eng::Texture2D> tex, eng::TextureFormat format, float ratio,
                  TextureFn cb) { m.GetTextureCut(std::move(tex), format, ratio, Or(std::move(cb))); }>("GetTextureCut")
       .Method<[](WebRequestManager& m, const std::string& url, eng::AudioType type, ClipFn cb) {
-        m.GetAudioClip(url, type, Or(std::move(cb)));
+        m.GetAudioClip(url, type, Raising(std::move(cb)));
       }>("GetAudioClip")
       .Method<[](WebRequestManager& m, const std::string& url, eng::AudioType type, ClipFn cb) {
-        m.GetSteamAudioClip(url, type, Or(std::move(cb)));
+        m.GetSteamAudioClip(url, type, Raising(std::move(cb)));
       }>("GetSteamAudioClip");
   lua::RegisterComponentType("WebRequestManager", [] { return std::make_shared<WebRequestManager>(); });
 }
