@@ -298,7 +298,15 @@ bool LuaManager::CreateLuaEnv() {
   if (luaEnv) return true;
   if (gEnv) {
     // One environment per process. It may be running the very script that asked for a new one,
-    // so it is never replaced: a manager whose owner is gone takes it over, any other is refused.
+    // so it is never replaced: when its manager is gone (destroyed) this one takes it over, else
+    // this one is refused.
+    if (LuaManager* old = gEnv->owner; old && !old->IsAlive()) {
+      old->luaUpdate.reset();
+      old->luaLateUpdate.reset();
+      old->luaFixedUpdate.reset();
+      old->luaEnv = nullptr;
+      gEnv->owner = nullptr;
+    }
     if (!gEnv->owner) {
       gEnv->owner = this;
       luaEnv = gEnv->binder.get();

@@ -2,7 +2,10 @@
 // LoadOutsideFile, the login hand-off, the dispose module, and scripts that fail at each entry
 // point while the shell goes on.
 #include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/time.h"
 #include "tests/host/host_fixture.h"
@@ -254,6 +257,48 @@ TEST_F(HostTest, BuiltinModulesAndLoaderFromScripts) {
   EXPECT_TRUE(Eval("LuaManager.CustomLoader('tools.None') == nil").AsBool());
   EXPECT_TRUE(Eval("LuaManager.Instance:GetLuaEnv() == _G").AsBool());
   EXPECT_EQ(Eval("LuaManager.Instance:SafeDoString('return 6 * 7')[1]").AsInt(), 42);
+}
+
+// A second LuaManager asked for an environment while a script of the first runs (what
+// GameManager.Instance.luaMar:InitLuaEnv() does from a script in a world with two managers): the
+// running environment is neither replaced nor closed, the second manager is refused with a log
+// line, and closing the environment from inside the running script is refused too. Once the first
+// manager is gone, the second one takes the environment over.
+TEST_F(HostTest, ASecondEnvironmentIsRefusedAndTheRunningOneStays) {
+  Init("kept = 'alive'");
+  auto second = eng::GameObject::Create("Second")->AddComponent<LuaManager>();
+  bool closed = true;
+  binder().SetGlobal("StartSecond", std::function<void()>([&] {
+    second->InitLuaEnv();
+    closed = LuaManager::CloseLuaEnv();
+  }));
+  LogCapture log;
+  auto r = Run("StartSecond(); local t = {} for i = 1, 1000 do t[i] = tostring(i) end; collectgarbage(); return kept, #t");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].AsText(), "alive");
+  EXPECT_EQ(r[1].AsInt(), 1000);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(second->GetLuaEnv(), nullptr);
+  EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                              "LuaManager: the process's Lua environment belongs to the LuaManager on 'GameManager'; "
+                              "no second environment is made",
+                              "InitLuaEnv failed!",
+                              "LuaManager: the Lua environment is running code; it is not closed"}));
+  Frame();
+  EXPECT_EQ(Eval("kept").AsText(), "alive");
+
+  // Outside any call the environment closes; a manager whose owner is gone takes one over.
+  EXPECT_FALSE(LuaManager::IsEnvRunning());
+  lua::Binder* env = manager->GetLuaEnv();
+  eng::Object::DestroyImmediate(manager);
+  manager.reset();
+  second->InitLuaEnv();
+  EXPECT_EQ(second->GetLuaEnv(), env);
+  auto kept = second->SafeDoString("return kept");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)[0].AsText(), "alive");
+  EXPECT_TRUE(LuaManager::CloseLuaEnv());
+  EXPECT_EQ(second->GetLuaEnv(), nullptr);
 }
 
 TEST_F(HostTest, InitTwiceDoesNotRunTheFrameworkAgain) {

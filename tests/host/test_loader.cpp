@@ -2,6 +2,7 @@
 // CustomLoader (also through require), search paths, LoadPBFile, bundles and their disposal.
 #include <filesystem>
 
+#include "device/Util.h"
 #include "tests/host/host_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -240,3 +241,63 @@ TEST_F(HostTest, DisposeByNameAndFully) {
 }
 
 }  // namespace
+
+// Compiled chunks are never loaded, whatever the path (Lua does not verify them: a crafted one
+// crashes the VM): load, loadfile and dofile take text only even when asked for "b", and require
+// refuses a module file that is a compiled chunk.
+TEST_F(HostTest, OnlyTextChunksLoadOnEveryPath) {
+  Init("");
+  const std::string compiled = dir.str() + "/compiled.luac";
+  Run("local f = assert(io.open(" + script::QuoteLuaString(compiled) +
+      ", 'wb')) f:write(string.dump(function() return 42 end)) f:close()");
+  Script("mods/Compiled.lua", Text(device::Util::GetFileBytes(compiled).value()));
+  const std::string path = script::QuoteLuaString(compiled);
+  struct Case {
+    const char* what;
+    std::string code;  // returns (ok, message)
+  };
+  const Case cases[] = {
+      {"load", "local f, e = load(string.dump(function() return 1 end)) return f == nil, e"},
+      {"load asking for b", "local f, e = load(string.dump(function() return 1 end), 'x', 'b') return f == nil, e"},
+      {"load asking for bt", "local f, e = load(string.dump(function() return 1 end), 'x', 'bt', {}) return f == nil, e"},
+      {"loadfile", "local f, e = loadfile(" + path + ") return f == nil, e"},
+      {"loadfile asking for b", "local f, e = loadfile(" + path + ", 'b') return f == nil, e"},
+      {"dofile", "local ok, e = pcall(dofile, " + path + ") return not ok, e"},
+      {"require", "local ok, e = pcall(require, 'mods.Compiled') return not ok, e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = Run(c.code);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_TRUE(r[0].AsBool());
+    EXPECT_NE(r[1].AsText().find("attempt to load a binary chunk"), std::string::npos) << r[1].AsText();
+  }
+  // Text still loads through all of them, with their usual arguments.
+  Script("mods/Text.lua", "return ...");
+  const std::string text = script::QuoteLuaString(LuaDir() + "mods/Text.lua");
+  EXPECT_EQ(Eval("load('return 1 + 1')()").AsInt(), 2);
+  EXPECT_EQ(Eval("load('return x', 'named', 't', {x = 7})()").AsInt(), 7);
+  EXPECT_EQ(Eval("loadfile(" + text + ")(5)").AsInt(), 5);
+  EXPECT_EQ(Eval("select('#', dofile(" + text + "))").AsInt(), 0);
+  EXPECT_EQ(Eval("coroutine.wrap(function() return dofile(" + text + ") end)()"), eng::Value());
+}
+
+// A module the shell's loader does not have is not found anywhere else: not on package.path (the
+// working folder, the system's Lua folders), not on package.cpath, in either mode.
+TEST_F(HostTest, RequireNeverFallsBackToLuasOwnSearchers) {
+  testsupport::WriteFile(dir.str() + "/elsewhere/Stray.lua", "return 'stray'");
+  for (bool bundles : {false, true}) {
+    SCOPED_TRACE(bundles ? "bundle mode" : "loose mode");
+    LuaManager::CloseLuaEnv();
+    app::AppConfig::LuaBundleMode = bundles;
+    Init("");
+    EXPECT_EQ(Eval("#package.searchers").AsInt(), 2);
+    auto r = Run("package.path = " + script::QuoteLuaString(dir.str() + "/elsewhere/?.lua") +
+                 " local ok, e = pcall(require, 'Stray') return ok, e");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_FALSE(r[0].AsBool());
+    EXPECT_NE(r[1].AsText().find("module 'Stray' not found"), std::string::npos) << r[1].AsText();
+    EXPECT_EQ(r[1].AsText().find("elsewhere"), std::string::npos) << r[1].AsText();
+  }
+  app::AppConfig::LuaBundleMode = false;
+}

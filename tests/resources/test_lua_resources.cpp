@@ -98,6 +98,68 @@ TEST_F(LuaResources, BundleTablesFromScripts) {
   EXPECT_TRUE(r[5].AsBool());
 }
 
+// A pool made from a script is bounded: a size past the bound (InitPool, or GetObjectFromPool's
+// autoCreate) is a Lua error and makes nothing, where it used to build a billion copies.
+TEST_F(LuaResources, PoolSizesFromScriptsAreBounded) {
+  eng::GameObject::Create("Big");
+  auto r = Run(R"(
+    local template = GameObject.Find("Big")
+    local mgr = LoopScrollResourceManager.Instance
+    local ok1, e1 = pcall(mgr.InitPool, mgr, template, 1e9, PoolInflationType.INCREMENT)
+    local ok2, e2 = pcall(mgr.GetObjectFromPool, mgr, template, true, 2147483647)
+    local ok3 = pcall(mgr.InitPool, mgr, template, 10001)
+    assert(mgr.poolDict["Big"] == nil, "a refused size made a pool")
+    mgr:InitPool(template, 5, PoolInflationType.INCREMENT)
+    return ok1, e1, ok2, e2, mgr.poolDict["Big"].availableCount, ok3
+  )");
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_FALSE(r[5].AsBool());
+  EXPECT_FALSE(r[0].AsBool());
+  EXPECT_NE(r[1].AsText().find("the pool size 1000000000 is more than the 10000 objects"), std::string::npos) << r[1].AsText();
+  EXPECT_FALSE(r[2].AsBool());
+  EXPECT_NE(r[3].AsText().find("autoCreate 2147483647"), std::string::npos) << r[3].AsText();
+  EXPECT_EQ(r[4].AsInt(), 6);
+}
+
+// What LoadTemplate, LoadObject and LoadAsset give is a template; ConvertSceneObject and
+// ConvertAnimClip pass it on (a texture gives none), and Object.Instantiate / GameObject.Instantiate
+// make scene objects of it, at the root or under a parent, at a position.
+TEST_F(LuaResources, ScriptsInstantiateLoadedTemplates) {
+  testsupport::TempDir dir;
+  eng::BundleWriter ui;
+  ui.Add("assets/resproject/lobby/resources/prefab/dialog.prefab",
+         std::string_view(R"({"objects":[{"name":"Dialog","children":[{"name":"Title"}]}]})"));
+  const std::string path = dir.str() + "/lobby_ui.brelpak";
+  ASSERT_TRUE(ui.Write(path));
+  auto r = Run(R"(
+    ResouseManager.AddBundle("lobby_ui.brelpak", ")" + path + R"(", false)
+    local loaded = ResouseManager.LoadTemplate("prefab/Dialog", "lobby_ui.brelpak")
+    local tpl = ResouseManager.ConvertSceneObject(loaded)
+    assert(tpl ~= nil and ResouseManager.ConvertAnimClip(loaded) == tpl, "the template was not passed on")
+    assert(ResouseManager.ConvertSceneObject(Texture2D.New(1, 1)) == nil)
+    local parent = GameObject.New("Parent")
+    parent.transform.position = Vector3(10, 0, 0)
+    local a = Object.Instantiate(tpl)
+    local b = GameObject.Instantiate(tpl, parent.transform)
+    local c = Object.Instantiate(tpl, Vector3(1, 2, 3), Quaternion.Euler(0, 0, 0))
+    local d = Object.Instantiate(a)                                   -- a live object
+    local e = Object.Instantiate(tpl, parent.transform, true)
+    local ok, err = pcall(Object.Instantiate, nil)
+    return a.name, a.transform.childCount, b.transform.parent == parent.transform, b.transform.position.x,
+           c.transform.position.y, d.name, e.transform.position.x, ok, err
+  )");
+  ASSERT_EQ(r.size(), 9u);
+  EXPECT_EQ(r[0].AsText(), "Dialog(Clone)");
+  EXPECT_EQ(r[1].AsInt(), 1);
+  EXPECT_TRUE(r[2].AsBool());
+  EXPECT_DOUBLE_EQ(r[3].AsDouble(), 10);  // local values of the template, under the parent
+  EXPECT_DOUBLE_EQ(r[4].AsDouble(), 2);
+  EXPECT_EQ(r[5].AsText(), "Dialog(Clone)(Clone)");
+  EXPECT_DOUBLE_EQ(r[6].AsDouble(), 0);   // the world position it had at the root
+  EXPECT_FALSE(r[7].AsBool());
+  EXPECT_NE(r[8].AsText().find("The Object you want to instantiate is null."), std::string::npos) << r[8].AsText();
+}
+
 TEST_F(LuaResources, DownloaderAndItsRecordsFromScripts) {
   testsupport::TempDir dir;
   testing_content::UseDataRoot(dir.path().string());

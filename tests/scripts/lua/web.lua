@@ -123,6 +123,19 @@ local streamed = await("GetSteamAudioClip", function(done)
 end)
 assert(streamed ~= nil and streamed.frequency == 8000)
 
+-- A callback that raises costs the clip: the manager logs the failure and destroys the clip (and
+-- aborts the stream).
+for _, op in ipairs { "GetAudioClip", "GetSteamAudioClip" } do
+  local held
+  web[op](web, base .. "/tone.wav", AudioType.WAV, function(c)
+    held = c
+    error(op .. ": the callback broke")
+  end)
+  assert(Runner.WaitUntil(function() return held ~= nil end, 15), op .. ": the callback was not reached")
+  coroutine.yield() -- destruction happens at the end of the frame
+  assert(IsNull(held), op .. ": the clip of a failing callback was kept")
+end
+
 -- The blocking posts: ("success", body) and ("error", ...).
 local result, body = await("NetHttpPost", function(done) NetHttpPost.HttpSend(base .. "/echo/nethttp", done) end)
 assert(result == "success" and json.decode(body).headers["content-type"] == "text/html;charset=UTF-8")
