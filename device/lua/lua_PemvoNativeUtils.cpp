@@ -10,7 +10,7 @@ void OpenPemvoNativeUtils(lua::Binder& binder) {
   using device::PemvoNativeUtils;
   binder.Class<PemvoNativeUtils>("PemvoNativeUtils")
       .Static<[] { return PemvoNativeUtils::ShareInstance(); }>("ShareInstance")
-      .Overloads<static_cast<void (*)(const std::string&)>(&PemvoNativeUtils::ShowToast),
+      .StaticOverloads<static_cast<void (*)(const std::string&)>(&PemvoNativeUtils::ShowToast),
                  static_cast<void (*)(const std::string&, const std::string&)>(&PemvoNativeUtils::ShowToast)>(
           "ShowToast")
       .Method<&PemvoNativeUtils::OpenBrowser>("OpenBrowser")
