@@ -153,13 +153,7 @@ std::shared_ptr<eng::Object> Util::InstantiateObject(const std::shared_ptr<eng::
     if (eng::IsNull(prefab)) throw std::invalid_argument("The Object you want to instantiate is null.");
     if (auto hook = Read(InstHook())) return hook(prefab);
     std::string error;
-    std::shared_ptr<eng::GameObject> copy;
-    if (auto tmpl = std::dynamic_pointer_cast<eng::ObjectTemplate>(prefab))
-      copy = eng::Instantiate(tmpl, nullptr, &error);
-    else if (auto go = std::dynamic_pointer_cast<eng::GameObject>(prefab))
-      copy = eng::Instantiate(go, nullptr, &error);
-    else
-      error = "cannot instantiate a " + std::string(prefab->TypeName());
+    auto copy = eng::InstantiateObject(prefab, nullptr, &error);
     if (!copy) throw std::runtime_error(error);
     return copy;
   } catch (const std::exception& e) {

@@ -726,6 +726,17 @@ std::shared_ptr<GameObject> Instantiate(const std::shared_ptr<GameObject>& origi
   return InstantiateDoc(doc, source, parent, &writer.externals, errorOut);
 }
 
+std::shared_ptr<GameObject> InstantiateObject(const std::shared_ptr<Object>& original, Transform* parent,
+                                              std::string* errorOut) {
+  if (auto tmpl = std::dynamic_pointer_cast<ObjectTemplate>(original)) return Instantiate(tmpl, parent, errorOut);
+  if (auto go = std::dynamic_pointer_cast<GameObject>(original)) return Instantiate(go, parent, errorOut);
+  if (auto c = std::dynamic_pointer_cast<Component>(original); c && c->gameObject())
+    return Instantiate(c->gameObject()->self(), parent, errorOut);
+  Fail(errorOut, IsNull(original) ? "Instantiate failed: the object to copy is null or destroyed"
+                                  : "Instantiate failed: a " + std::string(original->TypeName()) + " cannot be copied");
+  return nullptr;
+}
+
 std::string WriteDocument(const std::vector<std::shared_ptr<GameObject>>& roots, bool pretty) {
   rapidjson::Document doc;
   doc.SetObject();

@@ -84,6 +84,11 @@ std::shared_ptr<GameObject> InstantiateJson(std::string_view json, std::string_v
 std::shared_ptr<GameObject> Instantiate(const std::shared_ptr<GameObject>& original, Transform* parent = nullptr,
                                         std::string* error = nullptr);
 
+// A copy of whatever scripts instantiate: a template, a live object, or a component's object.
+// Null (error logged, and in `error`) for anything else.
+std::shared_ptr<GameObject> InstantiateObject(const std::shared_ptr<Object>& original, Transform* parent = nullptr,
+                                              std::string* error = nullptr);
+
 // Writes objects (and their children) as a document; references to objects outside them are null.
 std::string WriteDocument(const std::vector<std::shared_ptr<GameObject>>& roots, bool pretty = true);
 

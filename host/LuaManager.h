@@ -18,8 +18,10 @@
 // The environment is process-wide and there is only one: it outlives the component, so script
 // objects of other components still work while the scene is torn down. A second LuaManager does
 // not make a second environment: its InitLuaEnv is refused with an error line while the first
-// manager is alive (a manager whose owner is gone takes the environment over). The environment is
-// never closed while Lua code runs in it (CloseLuaEnv refuses then). Main thread only.
+// manager is alive (once the first has been destroyed, the next one takes the environment over).
+// The environment is never closed while Lua code runs in it (CloseLuaEnv refuses then). Every
+// chunk is text: require has only package.preload and the shell's loader, and load, loadfile and
+// dofile take text chunks only. Main thread only.
 #pragma once
 
 #include <functional>

@@ -51,16 +51,8 @@ std::vector<std::shared_ptr<eng::Component>> FindComponents(lua_State* L, const 
 std::shared_ptr<eng::GameObject> InstantiateUnder(const std::shared_ptr<eng::Object>& original, eng::Transform* parent) {
   if (eng::IsNull(original)) throw std::invalid_argument("The Object you want to instantiate is null.");
   std::string error;
-  std::shared_ptr<eng::GameObject> copy;
-  if (auto tmpl = std::dynamic_pointer_cast<eng::ObjectTemplate>(original))
-    copy = eng::Instantiate(tmpl, parent, &error);
-  else if (auto go = std::dynamic_pointer_cast<eng::GameObject>(original))
-    copy = eng::Instantiate(go, parent, &error);
-  else if (auto c = std::dynamic_pointer_cast<eng::Component>(original); c && c->gameObject())
-    copy = eng::Instantiate(c->gameObject()->self(), parent, &error);
-  else
-    error = "a " + std::string(original->TypeName()) + " cannot be instantiated";
-  if (!copy) throw std::runtime_error(error.empty() ? std::string("the copy could not be made") : error);
+  auto copy = eng::InstantiateObject(original, parent, &error);
+  if (!copy) throw std::runtime_error(error);
   return copy;
 }
 

@@ -126,7 +126,7 @@ TEST_F(SceneHelpers, InstantiateReportsFailuresAsNone) {
   eng::Application::SetPlatform(eng::RuntimePlatform::WindowsEditor);
   EXPECT_EQ(Util::InstantiateObject(a), nullptr);  // Marker is not a registered component type
   EXPECT_EQ(Util::InstantiateObject(eng::Texture2D::Create(1, 1)), nullptr);
-  EXPECT_EQ(log.entries().back().text, "cannot instantiate a Texture2D");
+  EXPECT_EQ(log.entries().back().text, "Instantiate failed: a Texture2D cannot be copied");
   EXPECT_EQ(log.entries().back().level, eng::LogLevel::Error);
   EXPECT_EQ(Util::InstantiateObject(nullptr), nullptr);
   eng::Application::ResetForTests();
