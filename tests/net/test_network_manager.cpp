@@ -215,6 +215,9 @@ TEST_F(ManagerTest, ConnectionLossDisconnectsAndDropsTheCachedHandler) {
   manager()->OnStart();
   ConnectAndDeliver();
   const int resetsBefore = script->resets;
+  // The client is connected once the handshake is done; the server may not have taken the
+  // connection yet, and would then have nothing to close.
+  ASSERT_TRUE(server.WaitForAccepted(1, 5s));
   server.CloseAll();
   EXPECT_EQ(FramesUntil(2), (std::vector<std::string>{"status 5", "status 8"}));
   EXPECT_FALSE(manager()->currentClient()->IsActive());
