@@ -14,6 +14,7 @@
 
 #include "engine/component_registry.h"
 #include "engine/engine.h"
+#include "engine/json_reader.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -23,9 +24,9 @@ using field_detail::DescribeJson;
 using field_detail::IdText;
 
 constexpr int kMaxDepth = 200;              // object nesting in a document
+// JSON nesting: two levels per object ("children", then the object), and room for its fields.
+constexpr unsigned kMaxJsonDepth = 2 * kMaxDepth + 32;
 constexpr size_t kMaxDocumentBytes = 64u << 20;
-constexpr unsigned kParseFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                 rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
 
 using ExternalMap = std::unordered_map<std::string, std::shared_ptr<Object>>;
 
@@ -440,20 +441,9 @@ bool Build(const DocumentPlan& plan, const std::string& source, const BuildOptio
 }
 
 bool ParseDocument(std::string_view json, const std::string& source, rapidjson::Document& doc, std::string& error) {
-  doc.Parse<kParseFlags>(json.data(), json.size());
-  if (!doc.HasParseError()) return true;
-  const size_t offset = doc.GetErrorOffset();
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < offset && i < json.size(); ++i) {
-    if (json[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  error = source + ": not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
-          " (offset " + std::to_string(offset) + "): " + rapidjson::GetParseError_En(doc.GetParseError());
+  std::string why;
+  if (ReadJson(json, doc, why, {.maxDepth = kMaxJsonDepth})) return true;
+  error = source + ": " + why;
   return false;
 }
 

@@ -1,12 +1,16 @@
 #include "engine/assets/sprite_atlas.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <cmath>
 
+#include "engine/json_reader.h"
+
 namespace eng {
 namespace {
+
+// An atlas is an object of sprites holding arrays of numbers: four levels, with room to spare.
+constexpr unsigned kMaxJsonDepth = 16;
 
 bool ReadFloats(const rapidjson::Value& obj, const char* key, float* out, size_t n, bool required, std::string& why) {
   auto it = obj.FindMember(key);
@@ -42,10 +46,8 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string name, std::string
     return nullptr;
   };
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(json.data(), json.size());
-  if (doc.HasParseError())
-    return fail(std::string("JSON does not parse at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
-                rapidjson::GetParseError_En(doc.GetParseError()));
+  std::string parseError;
+  if (!ReadJson(json, doc, parseError, {.maxDepth = kMaxJsonDepth})) return fail(parseError);
   if (!doc.IsObject()) return fail("not a JSON object");
   // Read through const values: rapidjson's non-const member iterators compare ambiguously in C++20.
   const rapidjson::Value& root = doc;

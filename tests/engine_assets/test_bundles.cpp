@@ -191,6 +191,29 @@ TEST_F(Bundles, FilesThatAreNotBundles) {
   EXPECT_EQ(b->LoadAsset("y", AssetKind::SpriteAtlas), nullptr);
 }
 
+// 200,000 nested "[" in an entry once overflowed the stack of whoever loaded the atlas (the
+// resource manager's LoadSpriteAtlas, a bundle load): refused now, with the reason.
+TEST_F(Bundles, DeeplyNestedJsonInAnEntryIsRefused) {
+  const std::string deep(200000, '[');
+  const std::string p = "assets/resproject/p/resources/";
+  BundleWriter w;
+  w.Add(p + "a.png", Picture(8, 8));
+  w.Add(p + "a.spriteatlas", R"({"texture": "a.png", "sprites": [{"name": "x", "rect": )" + deep);
+  w.Add(p + "b.spriteatlas", deep + std::string(200000, ']'));
+  w.Add(p + "c.prefab", R"({"objects": [)" + deep);
+  ASSERT_TRUE(w.Write((dir_ / "deep.brelpak").string()));
+  auto b = AssetBundle::LoadFromFile((dir_ / "deep.brelpak").string());
+  ASSERT_TRUE(b);
+  for (auto [name, kind] : {std::pair{"a", AssetKind::SpriteAtlas}, {"b", AssetKind::SpriteAtlas}, {"c", AssetKind::Template}}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_EQ(b->LoadAsset(name, kind, &error), nullptr);
+    EXPECT_NE(error.find("not valid JSON at line 1"), std::string::npos) << error;
+    EXPECT_NE(error.find("nesting deeper than"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(b->LoadAsset("a", AssetKind::Texture));
+}
+
 TEST_F(Bundles, WriterIsDeterministic) {
   BundleWriter a, b;
   a.Add("z.txt", std::string_view("zz"));

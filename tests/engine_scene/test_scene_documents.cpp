@@ -209,6 +209,22 @@ TEST_P(EngineBadDocuments, ClearErrorAndTheOldSceneStays) {
 INSTANTIATE_TEST_SUITE_P(Table, EngineBadDocuments, ::testing::ValuesIn(kBadCases),
                          [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
+// Nesting far beyond what the stack could take: the document is refused with the bound it broke.
+TEST_F(EngineSceneDocuments, DeeplyNestedDocumentsAreRefused) {
+  engine.scenes().LoadScene("Good");
+  const std::string deep(200000, '[');
+  loader->AddDocument("Deep", R"({"objects": [{"components": [{"type": "Holder", "fields": {"words": )" + deep);
+  engine.scenes().LoadScene("Deep");
+  EXPECT_TRUE(log.LineContains("nesting deeper than 432 levels")) << log.Joined();
+  EXPECT_EQ(engine.scenes().activeScene().name(), "Good");
+
+  std::string error;
+  EXPECT_EQ(eng::InstantiateJson(R"({"objects": [)" + deep, "deep.prefab", nullptr, &error), nullptr);
+  EXPECT_NE(error.find("deep.prefab: not valid JSON at line 1, column 444"), std::string::npos) << error;
+  EXPECT_EQ(eng::ObjectTemplate::FromJson(deep, "deep.prefab", &error), nullptr);
+  EXPECT_NE(error.find("nesting deeper than"), std::string::npos) << error;
+}
+
 class EngineSceneFiles : public EngineSceneDocuments {
  protected:
   void SetUp() override {
