@@ -1,5 +1,6 @@
 #include "engine/assets/asset_bundle.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -14,6 +15,8 @@
 
 namespace eng {
 namespace {
+
+std::atomic<uint64_t> gMaxInflatedBytes{AssetBundle::kDefaultMaxInflatedBytes};
 
 // Never destroyed: bundles held by other statics unregister during exit.
 std::set<AssetBundle*>& Loaded() {
@@ -75,6 +78,9 @@ class BundleOpener {
 
 AssetBundle::~AssetBundle() { Loaded().erase(this); }
 
+uint64_t AssetBundle::maxInflatedBytes() { return gMaxInflatedBytes.load(std::memory_order_relaxed); }
+void AssetBundle::SetMaxInflatedBytes(uint64_t bytes) { gMaxInflatedBytes.store(bytes, std::memory_order_relaxed); }
+
 std::shared_ptr<AssetBundle> AssetBundle::Make(const std::string& path, std::shared_ptr<ZipArchive> archive) {
   std::shared_ptr<AssetBundle> b(new AssetBundle());
   b->path_ = path;
@@ -91,7 +97,7 @@ std::shared_ptr<AssetBundle> AssetBundle::Make(const std::string& path, std::sha
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
   std::string why;
-  auto archive = ZipArchive::Open(path, why);
+  auto archive = ZipArchive::Open(path, why, maxInflatedBytes());
   if (!archive) {
     const std::string text = "AssetBundle: cannot load " + path + ": " + why;
     Log::Error(text);
@@ -105,7 +111,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
   auto request = std::make_shared<AssetBundleCreateRequest>();
   BundleOpener::Get().Add([request, path] {
     auto why = std::make_shared<std::string>();
-    std::shared_ptr<ZipArchive> archive(ZipArchive::Open(path, *why).release());
+    std::shared_ptr<ZipArchive> archive(ZipArchive::Open(path, *why, maxInflatedBytes()).release());
     MainThread::Post([request, path, archive, why] {
       if (!archive) {
         request->error_ = "AssetBundle: cannot load " + path + ": " + *why;

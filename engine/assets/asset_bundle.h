@@ -29,7 +29,14 @@ class AssetCache;
 
 class AssetBundle : public Object {
  public:
+  static constexpr uint64_t kDefaultMaxInflatedBytes = uint64_t{512} << 20;
+
   ~AssetBundle() override;
+
+  // The most a bundle's entries may inflate to in all (a setting; kDefaultMaxInflatedBytes unless
+  // set): a bundle announcing more is refused at load with a log line. Any thread.
+  static uint64_t maxInflatedBytes();
+  static void SetMaxInflatedBytes(uint64_t bytes);
 
   // Null, with an error in the device log (and in `error`), when the file is missing or is not a
   // bundle. The bundle's name is the file name, lower-cased.

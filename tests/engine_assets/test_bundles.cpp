@@ -214,6 +214,57 @@ TEST_F(Bundles, DeeplyNestedJsonInAnEntryIsRefused) {
   EXPECT_TRUE(b->LoadAsset("a", AssetKind::Texture));
 }
 
+TEST_F(Bundles, InflatedSizeIsBoundedBySetting) {
+  struct Restore {
+    uint64_t old = AssetBundle::maxInflatedBytes();
+    ~Restore() { AssetBundle::SetMaxInflatedBytes(old); }
+  } restore;
+  EXPECT_EQ(AssetBundle::maxInflatedBytes(), AssetBundle::kDefaultMaxInflatedBytes);
+  const std::string p = "assets/resproject/p/resources/";
+  BundleWriter w;
+  w.Add(p + "a.txt", std::string(6000, 'a'));  // compresses to a few bytes: the size that counts is inflated
+  w.Add(p + "b.txt", std::string(6000, 'b'));
+  const std::string path = (dir_ / "big.brelpak").string();
+  ASSERT_TRUE(w.Write(path));
+
+  AssetBundle::SetMaxInflatedBytes(11999);
+  std::string error;
+  EXPECT_EQ(AssetBundle::LoadFromFile(path, &error), nullptr);
+  EXPECT_NE(error.find("its entries inflate to more than 11999 bytes"), std::string::npos) << error;
+  ASSERT_EQ(problems_.size(), 1u);
+  EXPECT_NE(problems_[0].find("big.brelpak"), std::string::npos);
+
+  AssetBundle::SetMaxInflatedBytes(12000);
+  auto b = AssetBundle::LoadFromFile(path);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->LoadAsset<TextAsset>("b", AssetKind::Text)->text(), std::string(6000, 'b'));
+}
+
+// An entry whose data inflates beyond the size its headers announce is refused, so the
+// announced sizes really bound what a bundle costs.
+TEST_F(Bundles, EntryLongerThanItAnnouncesIsRefused) {
+  BundleWriter w;
+  w.Add("assets/resproject/p/resources/a.txt", std::string(5000, 'a'));
+  const std::string path = (dir_ / "forged.brelpak").string();
+  ASSERT_TRUE(w.Write(path));
+  std::string bytes = Slurp(path);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+  put32(22, 100);  // the local header's uncompressed size
+  const size_t central = bytes.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  put32(central + 24, 100);  // the central directory's
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+  auto b = AssetBundle::LoadFromFile(path);
+  ASSERT_TRUE(b);
+  std::string error;
+  EXPECT_EQ(b->LoadAsset("a", AssetKind::Text, &error), nullptr);
+  EXPECT_NE(error.find("inflates beyond the 100 bytes it announces"), std::string::npos) << error;
+}
+
 TEST_F(Bundles, WriterIsDeterministic) {
   BundleWriter a, b;
   a.Add("z.txt", std::string_view("zz"));
