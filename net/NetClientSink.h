@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "net/NetNotify.h"
 #include "net/NetPacket.h"
@@ -19,12 +21,22 @@ class NetClientSink {
   virtual ~NetClientSink() = default;
   virtual void SendNetNotify(const NetNotify& notify) = 0;
   virtual void AddReceivePackage(NetPacket&& packet) = 0;
+  // The packets of one received chunk, in order; by default one AddReceivePackage each.
+  virtual void AddReceivePackages(std::vector<NetPacket>&& packets) {
+    for (auto& p : packets) AddReceivePackage(std::move(p));
+  }
   // "Disconnect through the script client" (SimpleClient::DisConnect): must Close() the TCP client
   // (status CLOSED).
   virtual void RequestDisConnect() = 0;
-  // Body bytes received but not yet taken by the main thread. The client ends a connection whose
-  // peer floods it beyond NetTcpClient::SetMaxPendingReceiveBytes.
-  virtual size_t PendingReceiveBytes() const { return 0; }
+
+  // The packets received but not yet taken by the main thread, and what they cost (QueuedCost).
+  // The client stops reading while they are beyond its receive limits, and reads again once the
+  // main thread has taken enough (NetTcpClient::ResumeReceive).
+  struct Pending {
+    size_t packets = 0;
+    size_t bytes = 0;
+  };
+  virtual Pending PendingReceive() const { return {}; }
 };
 
 }  // namespace net

@@ -31,6 +31,7 @@ struct Connection {
   bool connected = false;      // status lock
   std::deque<std::vector<uint8_t>> sendQueue;  // status lock; one write in flight, the rest behind it
   bool sending = false;        // status lock
+  bool pauseLogged = false;    // status lock
   NetStateObject state;        // the receive chain's alone
 
   // The connect's completion handle.
@@ -82,6 +83,7 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
   void CloseLocked() {
     if (!socket || status.load() == ConnectionStatus::NONE) return;
     status.store(ConnectionStatus::CLOSED);
+    receivePaused.store(false);
     std::shared_ptr<Connection> conn = std::move(socket);
     socket.reset();
     ++generation;  // from here on, completions of `conn` are stale
@@ -213,27 +215,41 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
     conn->SignalDone();
   }
 
-  void AsyncCompletedNotify(const std::shared_ptr<Connection>& conn, const asio::error_code& ec, size_t n) {
-    std::lock_guard lock(mutex);
-    if (!IsCurrentLocked(*conn) || status.load() != ConnectionStatus::CONNECTED) return;  // the chain stops
+  bool OverLimits(const NetClientSink::Pending& p, size_t divisor) const {
+    return p.packets > maxPendingPackets.load() / divisor || p.bytes > maxPendingBytes.load() / divisor;
+  }
 
+  void AsyncCompletedNotify(const std::shared_ptr<Connection>& conn, const asio::error_code& ec, size_t n) {
+    // The cut-out runs without the status lock: the receive state is this chain's alone (one
+    // receive outstanding), and the main thread must not wait for it.
     std::string reason;
+    std::vector<NetPacket> packets;
     if (ec == asio::error::eof || (!ec && n == 0)) {
       reason = "the peer closed the connection";
     } else if (ec) {
       reason = "receive error: " + ec.message();
     } else {
-      auto sink = SinkLocked();
-      const auto result = conn->state.OnReceived(n, [&sink](NetPacket&& p) {
-        if (sink) sink->AddReceivePackage(std::move(p));
-      });
-      if (result != NetStateObject::Result::Ok)
-        reason = NetStateObject::ResultText(result);
-      else if (sink && sink->PendingReceiveBytes() > maxPendingReceiveBytes.load())
-        reason = "received packets not taken beyond " + std::to_string(maxPendingReceiveBytes.load()) + " bytes";
+      const auto result = conn->state.OnReceived(n, [&packets](NetPacket&& p) { packets.push_back(std::move(p)); });
+      if (result != NetStateObject::Result::Ok) reason = NetStateObject::ResultText(result);
     }
 
+    std::lock_guard lock(mutex);
+    if (!IsCurrentLocked(*conn) || status.load() != ConnectionStatus::CONNECTED) return;  // the chain stops
+
+    auto sink = SinkLocked();
+    // Packets cut out before a framing failure are handed over too (the disconnect drops them).
+    if (sink && !packets.empty()) sink->AddReceivePackages(std::move(packets));
     if (reason.empty()) {
+      if (sink && OverLimits(sink->PendingReceive(), 1)) {
+        const auto pending = sink->PendingReceive();
+        if (!conn->pauseLogged) {
+          conn->pauseLogged = true;
+          eng::Log::Warning("NetTcpClient: received packets pile up (" + std::to_string(pending.packets) + " packets, " +
+                            std::to_string(pending.bytes) + " bytes not yet taken); reading waits until they are taken");
+        }
+        receivePaused.store(true);
+        return;
+      }
       try {
         StartReceiveLocked(conn);
         return;
@@ -244,6 +260,25 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
     eng::Log::Warning("NetTcpClient: connection ends: " + reason);
     DisconnectThroughClientLocked();
     SetStatusLocked(ConnectionStatus::RECPACKERROR);
+  }
+
+  void ResumeReceive() {
+    if (!receivePaused.load()) return;
+    std::lock_guard lock(mutex);
+    if (!receivePaused.load()) return;
+    if (!socket || !socket->connected || status.load() != ConnectionStatus::CONNECTED) {
+      receivePaused.store(false);
+      return;
+    }
+    if (auto sink = SinkLocked(); sink && OverLimits(sink->PendingReceive(), 2)) return;
+    receivePaused.store(false);
+    try {
+      StartReceiveLocked(socket);
+    } catch (const std::exception& e) {
+      eng::Log::Warning(std::string("NetTcpClient: connection ends: receive could not start: ") + e.what());
+      DisconnectThroughClientLocked();
+      SetStatusLocked(ConnectionStatus::RECPACKERROR);
+    }
   }
 
   void SendData(const std::vector<uint8_t>* buf, int32_t dataSize) {
@@ -331,7 +366,9 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
   std::atomic<ConnectionStatus> status{ConnectionStatus::NONE};
   std::atomic<NetworkReachability> lastReachability{NetworkReachability::NotReachable};
   std::atomic<int64_t> connectTimeoutMs{kConnectTimeout.count()};
-  std::atomic<size_t> maxPendingReceiveBytes{kDefaultMaxPendingReceiveBytes};
+  std::atomic<size_t> maxPendingPackets{ReceiveLimits{}.maxPackets};
+  std::atomic<size_t> maxPendingBytes{ReceiveLimits{}.maxBytes};
+  std::atomic<bool> receivePaused{false};  // written under the status lock
 };
 
 NetTcpClient::NetTcpClient(SinkProvider sink) : impl_(std::make_shared<Impl>(std::move(sink))) {}
@@ -348,6 +385,11 @@ void NetTcpClient::CheckNotReachable() { impl_->CheckNotReachable(); }
 void NetTcpClient::CheckNetworkState() { impl_->CheckNetworkState(); }
 ConnectionStatus NetTcpClient::Status() const { return impl_->status.load(); }
 void NetTcpClient::SetConnectTimeout(std::chrono::milliseconds timeout) { impl_->connectTimeoutMs.store(timeout.count()); }
-void NetTcpClient::SetMaxPendingReceiveBytes(size_t bytes) { impl_->maxPendingReceiveBytes.store(bytes); }
+void NetTcpClient::SetReceiveLimits(ReceiveLimits limits) {
+  impl_->maxPendingPackets.store(limits.maxPackets);
+  impl_->maxPendingBytes.store(limits.maxBytes);
+}
+void NetTcpClient::ResumeReceive() { impl_->ResumeReceive(); }
+bool NetTcpClient::IsReceivePaused() const { return impl_->receivePaused.load(); }
 
 }  // namespace net

@@ -11,7 +11,16 @@
 // script client" re-enters Close). So notifications are queued in the order the status changed,
 // and a close on one thread never races a use of the socket on another. While it is held the
 // client calls its sink, which takes one queue lock at a time: the order is always status lock,
-// then a queue lock, never the reverse. The lock is never held while Connect waits.
+// then a queue lock, never the reverse. The lock is never held while Connect waits, and never for
+// long: a receive completion cuts its chunk into packets without it (the receive state belongs to
+// the chain alone) and takes it only to hand the chunk's packets over in one queue operation, so a
+// main-thread SendData never waits behind a flood of received frames.
+//
+// Backpressure. Received packets wait in the sink until the main thread takes them. While they
+// exceed the receive limits (count or cost, see NetPacket.h's QueuedCost), the client arms no new
+// receive: the bytes stay in the kernel and TCP slows the peer down, so memory stays bounded and
+// nothing is lost. The main thread's ResumeReceive (the script client calls it each frame after
+// delivering) reads again once the waiting packets are down to half of both limits.
 //
 // Stale completions. Every socket the client creates gets a new connection generation, and every
 // handler captures the connection it belongs to. Close, a time-out and a newer Connect all move the
@@ -39,7 +48,13 @@ class NetTcpClient {
  public:
   using SinkProvider = std::function<std::shared_ptr<NetClientSink>()>;
   static constexpr std::chrono::milliseconds kConnectTimeout{5000};
-  static constexpr size_t kDefaultMaxPendingReceiveBytes = size_t{64} << 20;
+
+  // How many received packets may wait for the main thread, and what they may cost, before the
+  // client stops reading.
+  struct ReceiveLimits {
+    size_t maxPackets = 65536;
+    size_t maxBytes = size_t{64} << 20;
+  };
 
   // `sink` is asked for the current sink at each use; without one, notifications and packets are
   // dropped and a failing connection closes itself.
@@ -64,12 +79,17 @@ class NetTcpClient {
   void CheckNotReachable();
   void CheckNetworkState();
 
+  // Main thread, after taking received packets: when reading is paused and the packets waiting are
+  // down to half of both receive limits, reads again. Cheap when not paused (one atomic load).
+  void ResumeReceive();
+  bool IsReceivePaused() const;
+
   ConnectionStatus Status() const;
   bool IsConnected() const { return Status() == ConnectionStatus::CONNECTED; }
 
-  // For tests and tools; the defaults are kConnectTimeout and kDefaultMaxPendingReceiveBytes.
+  // For tests and tools; the defaults are kConnectTimeout and ReceiveLimits{}.
   void SetConnectTimeout(std::chrono::milliseconds timeout);
-  void SetMaxPendingReceiveBytes(size_t bytes);
+  void SetReceiveLimits(ReceiveLimits limits);
 
   // The cut-out of the receive chain (see NetStateObject::ParseReceiveData).
   static NetStateObject::Result ParseReceiveData(NetStateObject& state, const NetStateObject::PacketDeliver& deliver) {

@@ -19,10 +19,15 @@ SimpleClient::SimpleClient(NetTcpClient::SinkProvider sink) {
 
 SimpleClient::~SimpleClient() = default;
 
+void SimpleClient::ClearReceived() {
+  m_receivePackage.Clear();
+  pendingPackets_ = 0;
+  pendingBytes_ = 0;
+}
+
 void SimpleClient::Connect(const std::string& host, int32_t port, ConnectNotifyFn onConnected) {
   m_Active = false;
-  m_receivePackage.Clear();
-  pendingBytes_ = 0;
+  ClearReceived();
   m_netNotify.Clear();
   ConnectNotify = std::move(onConnected);
   if (m_TcpClient) m_TcpClient->Connect(host, port);
@@ -31,8 +36,7 @@ void SimpleClient::Connect(const std::string& host, int32_t port, ConnectNotifyF
 void SimpleClient::DisConnect(int32_t) {
   m_Active = false;
   if (m_TcpClient) m_TcpClient->Close();
-  m_receivePackage.Clear();
-  pendingBytes_ = 0;
+  ClearReceived();
   handlerDropped_ = true;
 }
 
@@ -44,15 +48,24 @@ bool SimpleClient::SendMessage(const std::vector<uint8_t>* bytes) {
 
 void SimpleClient::SendNetNotify(const NetNotify& notify) { m_netNotify.Enqueue(notify); }
 
+// Counted before they are queued: a Clear racing with this can only make the count too small.
 void SimpleClient::AddReceivePackage(NetPacket&& packet) {
-  // Counted before it is queued: a Clear racing with this can only make the count too small.
-  pendingBytes_ += static_cast<int64_t>(packet.dataBytes.size());
+  pendingPackets_ += 1;
+  pendingBytes_ += static_cast<int64_t>(QueuedCost(packet));
   m_receivePackage.Enqueue(std::move(packet));
 }
 
-size_t SimpleClient::PendingReceiveBytes() const {
-  const int64_t n = pendingBytes_.load();
-  return n > 0 ? static_cast<size_t>(n) : 0;
+void SimpleClient::AddReceivePackages(std::vector<NetPacket>&& packets) {
+  int64_t cost = 0;
+  for (const auto& p : packets) cost += static_cast<int64_t>(QueuedCost(p));
+  pendingPackets_ += static_cast<int64_t>(packets.size());
+  pendingBytes_ += cost;
+  m_receivePackage.EnqueueAll(std::move(packets));
+}
+
+NetClientSink::Pending SimpleClient::PendingReceive() const {
+  const int64_t n = pendingPackets_.load(), b = pendingBytes_.load();
+  return {n > 0 ? static_cast<size_t>(n) : 0, b > 0 ? static_cast<size_t>(b) : 0};
 }
 
 void SimpleClient::UpdateNetwork(float) {
@@ -66,27 +79,36 @@ void SimpleClient::UpdateNetwork(float) {
     }
   }
 
-  if (!m_Active.load() || m_receivePackage.CountHint() == 0) return;
-  DeliverPackets();
+  if (m_Active.load() && m_receivePackage.CountHint() > 0) DeliverPackets();
+  if (m_TcpClient) m_TcpClient->ResumeReceive();
 }
 
-// A script error in "CSToLuaSendNetMsg" is logged and the frame's remaining packets are still
-// delivered: one bad message must not swallow the ones behind it.
+// The frame's packets leave the queue in one lock. A script error in "CSToLuaSendNetMsg" is logged
+// and the frame's remaining packets are still delivered: one bad message must not swallow the ones
+// behind it. A disconnect from the handler drops the rest of the frame's packets with the queue.
 void SimpleClient::DeliverPackets() {
   auto* manager = NetWorkManager::Instance();
-  while (auto packet = m_receivePackage.Dequeue()) {
-    pendingBytes_ -= static_cast<int64_t>(packet->dataBytes.size());
+  batch_.clear();
+  m_receivePackage.DequeueInto(batch_, budget_.maxPackets, budget_.maxBytes,
+                               [](const NetPacket& p) { return p.dataBytes.size(); });
+  int64_t cost = 0;
+  for (const auto& p : batch_) cost += static_cast<int64_t>(QueuedCost(p));
+  pendingPackets_ -= static_cast<int64_t>(batch_.size());
+  pendingBytes_ -= cost;
+  for (auto& packet : batch_) {
+    if (!m_Active.load()) break;
     const auto sink = manager->scriptSink();
     if (!sink) continue;  // no script environment: dropped
     if (handlerDropped_.exchange(false)) sink->ResetHandler();
     try {
-      sink->CallNetMsg(packet->header.type, packet->dataBytes, packet->header.para);
+      sink->CallNetMsg(packet.header.type, packet.dataBytes, packet.header.para);
     } catch (const std::exception& e) {
       eng::Log::Error(std::string("CSToLuaSendNetMsg failed: ") + e.what());
     } catch (...) {
       eng::Log::Error("CSToLuaSendNetMsg failed");
     }
   }
+  batch_.clear();
 }
 
 }  // namespace net

@@ -3,6 +3,11 @@
 // (UpdateNetwork) it delivers the notifications to ConnectNotify and then, while active, the
 // packets to the scripts' "CSToLuaSendNetMsg" (through NetWorkManager's script sink).
 //
+// A frame delivers at most the delivery budget (a number of packets and of bytes), so that a peer
+// sending faster than the scripts can take cannot stall the frame loop: the rest waits for the
+// next frames, and while too much waits the TCP client stops reading (NetTcpClient.h,
+// backpressure); after delivering, the pump lets it read again.
+//
 // Threads: Connect, SendMessage, UpdateNetwork on the main thread. SendNetNotify and
 // AddReceivePackage on socket completion threads; DisConnect on either (the TCP client's failure
 // paths call it from completion threads): it only clears m_Active, the packet queue and the
@@ -40,10 +45,20 @@ class SimpleClient : public ISimpleNet, public NetClientSink, public std::enable
   // NetClientSink (socket threads)
   void SendNetNotify(const NetNotify& notify) override;
   void AddReceivePackage(NetPacket&& packet) override;
+  void AddReceivePackages(std::vector<NetPacket>&& packets) override;
   void RequestDisConnect() override { DisConnect(0); }
-  size_t PendingReceiveBytes() const override;
+  Pending PendingReceive() const override;
 
   bool IsActive() const { return m_Active.load(); }
+
+  // What one frame delivers at most: packets, and bytes of their bodies (the first packet of a
+  // frame is delivered whatever its size). Main thread.
+  struct DeliveryBudget {
+    size_t maxPackets = 1000;
+    size_t maxBytes = size_t{4} << 20;
+  };
+  void SetDeliveryBudget(DeliveryBudget budget) { budget_ = budget; }
+  DeliveryBudget deliveryBudget() const { return budget_; }
 
   std::shared_ptr<NetTcpClient> m_TcpClient;
   ThreadSafeQueue<NetPacket> m_receivePackage;
@@ -52,10 +67,15 @@ class SimpleClient : public ISimpleNet, public NetClientSink, public std::enable
 
  private:
   void DeliverPackets();
+  void ClearReceived();
 
   std::atomic<bool> m_Active{false};
   std::atomic<bool> handlerDropped_{false};
+  // What m_receivePackage holds (count and QueuedCost); counted before a packet is queued.
+  std::atomic<int64_t> pendingPackets_{0};
   std::atomic<int64_t> pendingBytes_{0};
+  DeliveryBudget budget_;
+  std::vector<NetPacket> batch_;  // main thread: the frame's packets, storage kept
 };
 
 }  // namespace net

@@ -42,6 +42,31 @@ class ThreadSafeQueue {
     count_.store(queue.size(), std::memory_order_release);
   }
 
+  // Appends every item of `items`, in order, under one lock.
+  void EnqueueAll(std::vector<T>&& items) {
+    std::lock_guard lock(syncLock);
+    for (auto& item : items) queue.push_back(std::move(item));
+    count_.store(queue.size(), std::memory_order_release);
+  }
+
+  // Moves the oldest items to `out` under one lock: at most `maxItems`, and no more than `maxCost`
+  // in all as `cost` counts them (but always the oldest one when there is one). The number moved.
+  template <class Cost>
+  size_t DequeueInto(std::vector<T>& out, size_t maxItems, size_t maxCost, Cost cost) {
+    std::lock_guard lock(syncLock);
+    size_t moved = 0, total = 0;
+    while (!queue.empty() && moved < maxItems) {
+      const size_t c = cost(queue.front());
+      if (moved > 0 && total + c > maxCost) break;
+      total += c;
+      out.push_back(std::move(queue.front()));
+      queue.pop_front();
+      ++moved;
+    }
+    count_.store(queue.size(), std::memory_order_release);
+    return moved;
+  }
+
   // The oldest item, removed; none when the queue is empty.
   std::optional<T> Dequeue() {
     std::lock_guard lock(syncLock);

@@ -24,26 +24,34 @@ class RecordingSink : public net::NetClientSink {
  public:
   void SendNetNotify(const net::NetNotify& n) override { notes.Enqueue(n.status); }
   void AddReceivePackage(net::NetPacket&& p) override {
-    pending += p.dataBytes.size();
+    pendingCount += 1;
+    pendingBytes += net::QueuedCost(p);
     packets.Enqueue(std::move(p));
   }
   void RequestDisConnect() override {
     if (auto* c = client.load()) c->Close();
     packets.Clear();
-    pending = 0;
+    pendingCount = 0;
+    pendingBytes = 0;
   }
-  size_t PendingReceiveBytes() const override { return pending.load(); }
+  Pending PendingReceive() const override { return {pendingCount.load(), pendingBytes.load()}; }
 
+  // Takes the oldest packet and, like the script client's pump, lets the client read again.
   std::optional<net::NetPacket> TakePacket() {
     auto p = packets.Dequeue();
-    if (p) pending -= p->dataBytes.size();
+    if (p) {
+      pendingCount -= 1;
+      pendingBytes -= net::QueuedCost(*p);
+    }
+    if (auto* c = client.load()) c->ResumeReceive();
     return p;
   }
 
   std::atomic<net::NetTcpClient*> client{nullptr};
   net::ThreadSafeQueue<net::ConnectionStatus> notes;
   net::ThreadSafeQueue<net::NetPacket> packets;
-  std::atomic<size_t> pending{0};
+  std::atomic<size_t> pendingCount{0};
+  std::atomic<size_t> pendingBytes{0};
 };
 
 template <class Pred>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,7 @@ class FakeScript : public net::NetScriptSink {
     journal.lines.push_back("msg " + std::to_string(msgId) + "/" + std::to_string(msgData.size()) + "/" + std::to_string(res));
     bodies.push_back(msgData);
     if (msgId == throwOn) throw std::runtime_error("script error");
+    if (onMessage) onMessage(msgId);
     return true;
   }
   void ResetHandler() override { ++resets; }
@@ -49,6 +51,7 @@ class FakeScript : public net::NetScriptSink {
   Journal& journal;
   bool defined = true;
   uint32_t throwOn = 0;
+  std::function<void(uint32_t)> onMessage;
   int resets = 0;
   std::vector<std::vector<uint8_t>> bodies;
 };
@@ -209,6 +212,78 @@ TEST_F(ManagerTest, AScriptErrorIsLoggedAndTheFramesOtherPacketsStillArrive) {
   Frame();
   EXPECT_EQ(journal.Take(), (std::vector<std::string>{"msg 1/1/0", "msg 2/1/0", "msg 3/1/0"}));
   EXPECT_TRUE(log.Contains("CSToLuaSendNetMsg failed: script error"));
+}
+
+std::vector<uint8_t> U32(uint32_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+}
+
+// A frame delivers at most the budget, counted in packets and in body bytes; the rest follows in
+// the next frames, in order.
+TEST_F(ManagerTest, AFrameDeliversAtMostItsBudget) {
+  manager()->OnStart();
+  manager()->currentClient()->SetDeliveryBudget({.maxPackets = 10, .maxBytes = 90000});
+  ConnectAndDeliver();
+  ASSERT_TRUE(manager()->SendMessage(devserver::GameServer::kCtlBurst, U32(35)));
+  ASSERT_TRUE(WaitQueued(35));
+  std::vector<size_t> perFrame;
+  for (int i = 0; i < 5; ++i) {
+    Frame();
+    perFrame.push_back(journal.Take().size());
+  }
+  EXPECT_EQ(perFrame, (std::vector<size_t>{10, 10, 10, 5, 0}));
+  for (uint32_t i = 0; i < 35; ++i) EXPECT_EQ(script->bodies[i], U32(i));
+
+  const std::vector<uint8_t> big(60000, 1);
+  server.Push({{1, big}, {2, big}, {3, big}, {4, {}}, {5, std::vector<uint8_t>(100000, 2)}});
+  ASSERT_TRUE(WaitQueued(5));
+  std::vector<std::vector<std::string>> frames;
+  for (int i = 0; i < 4; ++i) {
+    Frame();
+    frames.push_back(journal.Take());
+  }
+  EXPECT_EQ(frames, (std::vector<std::vector<std::string>>{{"msg 1/60000/0"},
+                                                           {"msg 2/60000/0"},
+                                                           {"msg 3/60000/0", "msg 4/0/0"},
+                                                           {"msg 5/100000/0"}}));  // the first goes whatever its size
+}
+
+// A server flooding empty frames once kept the first frame from ever finishing (the pump took
+// packets until the queue was empty) while memory grew without bound: each frame now delivers its
+// budget and returns, and what waits stays bounded.
+TEST_F(ManagerTest, AFloodNeitherHoldsTheFrameNorGrowsTheQueue) {
+  manager()->OnStart();
+  ConnectAndDeliver();
+  auto client = manager()->currentClient();
+  client->m_TcpClient->SetReceiveLimits({.maxPackets = 5000, .maxBytes = size_t{64} << 20});
+  ASSERT_TRUE(manager()->SendMessage(devserver::GameServer::kCtlFlood, std::vector<uint8_t>{}));
+  ASSERT_TRUE(WaitQueued(5000));
+  size_t delivered = 0;
+  for (int i = 0; i < 30; ++i) {
+    Frame();
+    const size_t n = journal.Take().size();
+    EXPECT_LE(n, client->deliveryBudget().maxPackets);
+    delivered += n;
+    EXPECT_LE(client->PendingReceive().packets, 5000u + 10000u);  // the limit and at most one chunk
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GE(delivered, 5000u);  // at least what waited when the frames began
+  EXPECT_TRUE(client->IsActive());
+  EXPECT_TRUE(manager()->SendMessage(devserver::GameServer::kCtlFloodStop, std::vector<uint8_t>{}));
+}
+
+// A handler that disconnects drops the rest of its frame's packets, like the rest of the queue.
+TEST_F(ManagerTest, ADisconnectFromTheHandlerDropsTheFramesOtherPackets) {
+  manager()->OnStart();
+  ConnectAndDeliver();
+  script->onMessage = [](uint32_t) { NetWorkManager::Instance()->DisConnect(); };
+  ASSERT_TRUE(manager()->SendMessage(devserver::GameServer::kCtlBurst, U32(5)));
+  ASSERT_TRUE(WaitQueued(5));
+  Frame();
+  EXPECT_EQ(journal.Take(), (std::vector<std::string>{"msg 60002/4/0"}));
+  Frame();
+  EXPECT_EQ(journal.Take(), (std::vector<std::string>{"status 5"}));
+  EXPECT_EQ(manager()->currentClient()->m_receivePackage.Count(), 0u);
 }
 
 TEST_F(ManagerTest, ConnectionLossDisconnectsAndDropsTheCachedHandler) {

@@ -21,6 +21,16 @@ std::vector<uint8_t> U32(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
 }
 
+// The client's receive chunk on this machine (from a socket's default receive-buffer size).
+size_t ChunkSize() {
+  asio::io_context io;
+  asio::ip::tcp::socket probe(io);
+  probe.open(asio::ip::tcp::v4());
+  asio::socket_base::receive_buffer_size option;
+  probe.get_option(option);
+  return net::NetStateObject::ChunkSizeFor(option.value());
+}
+
 uint16_t PortWithoutListener() {
   asio::io_context io;
   asio::ip::tcp::acceptor a(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
@@ -240,15 +250,81 @@ TEST_F(ClientTest, ManyFramesInOneWriteArriveInOrder) {
   EXPECT_EQ(client->Status(), S::CONNECTED);
 }
 
-TEST_F(ClientTest, AFloodThatIsNotTakenEndsTheConnection) {
-  client->SetMaxPendingReceiveBytes(1000);
+// Packets that are not taken stop the reading (the peer waits) instead of piling up: the queue
+// stays near its limit, nothing is lost, and taking them lets the rest in, in order.
+TEST_F(ClientTest, PacketsNotTakenPauseTheReadingWithoutLoss) {
+  client->SetReceiveLimits({.maxPackets = 200, .maxBytes = size_t{64} << 20});
   testsupport::LogCapture log;
   Connect();
   Notes();
-  Send(GameServer::kCtlBurst, U32(5000));  // 5000 packets of 4 bytes, never taken
-  EXPECT_EQ(NotesAfter(2), (Seq{S::CLOSED, S::RECPACKERROR}));
-  EXPECT_TRUE(log.Contains("not taken"));
-  EXPECT_EQ(sink->packets.Count(), 0u);  // the disconnect emptied the queue
+  constexpr uint32_t kBurst = 50000;
+  Send(GameServer::kCtlBurst, U32(kBurst));  // 50,000 packets of 4 bytes, none taken yet
+  ASSERT_TRUE(WaitUntil([&] { return client->IsReceivePaused(); }));
+  const size_t held = sink->packets.Count();
+  EXPECT_GE(held, 200u);
+  // At most one received chunk beyond the limit: a chunk holds at most chunk / 36 of these frames.
+  EXPECT_LE(held, 200u + ChunkSize() / 36) << held;
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(sink->packets.Count(), held);  // still paused
+  EXPECT_TRUE(log.Contains("received packets pile up"));
+  EXPECT_EQ(client->Status(), S::CONNECTED);
+
+  for (uint32_t i = 0; i < kBurst; ++i) {
+    auto p = WaitPacket();
+    ASSERT_TRUE(p) << i;
+    ASSERT_EQ(p->dataBytes, U32(i));
+  }
+  EXPECT_TRUE(Notes().empty());
+  ExpectEcho();
+}
+
+// A hostile server writing empty frames without end: the queue stays bounded, the connection
+// stays usable (a request's answer arrives among the flood), and ending the flood drains it.
+TEST_F(ClientTest, AFloodStaysBoundedAndTheConnectionUsable) {
+  client->SetReceiveLimits({.maxPackets = 1000, .maxBytes = size_t{64} << 20});
+  Connect();
+  Notes();
+  Send(GameServer::kCtlFlood, {});
+  ASSERT_TRUE(WaitUntil([&] { return client->IsReceivePaused(); }));
+  // A chunk of empty frames holds at most chunk / 32 of them.
+  const size_t bound = 1000 + ChunkSize() / 32;
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_LE(sink->packets.Count(), bound);
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(WaitPacket());
+  }
+  Send(42, {1, 2, 3});
+  bool answered = false;
+  for (int i = 0; i < 1000000 && !answered; ++i) {
+    auto p = WaitPacket();
+    ASSERT_TRUE(p);
+    EXPECT_LE(sink->packets.Count(), bound);
+    if (p->header.type == 42) answered = true;
+    else ASSERT_EQ(p->header.type, GameServer::kCtlFlood);
+  }
+  EXPECT_TRUE(answered);
+  Send(GameServer::kCtlFloodStop, {});
+  // What was sent before the stop drains; then the connection answers as usual.
+  Send(43, {4});
+  for (int i = 0; i < 1000000; ++i) {
+    auto p = WaitPacket();
+    ASSERT_TRUE(p);
+    if (p->header.type == 43) break;
+  }
+  ExpectEcho();
+  EXPECT_EQ(client->Status(), S::CONNECTED);
+}
+
+// The cost counted for a queued packet includes the record, so empty frames count too.
+TEST_F(ClientTest, EmptyFramesCountTowardsTheByteLimit) {
+  client->SetReceiveLimits({.maxPackets = 1u << 30, .maxBytes = 100 * sizeof(net::NetPacket)});
+  Connect();
+  Notes();
+  ASSERT_TRUE(server.WaitForAccepted(1, 5000ms));
+  std::vector<GameServer::Frame> frames(20000, GameServer::Frame{7, {}, 0});
+  server.Push(frames);
+  ASSERT_TRUE(WaitUntil([&] { return client->IsReceivePaused(); }));
+  EXPECT_LT(sink->packets.Count(), 20000u);
+  for (int i = 0; i < 20000; ++i) ASSERT_TRUE(WaitPacket()) << i;
 }
 
 TEST_F(ClientTest, RepliesFromTheTable) {

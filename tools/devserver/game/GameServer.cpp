@@ -109,6 +109,7 @@ struct Session : std::enable_shared_from_this<Session> {
   std::vector<uint8_t> chunk;
   std::optional<bool> splitOverride;
   std::deque<Out> out;
+  std::vector<uint8_t> flood;  // whole flood frames, written again whenever nothing else waits
   size_t offset = 0;
   bool writing = false;
   bool ended = false;
@@ -116,7 +117,16 @@ struct Session : std::enable_shared_from_this<Session> {
   void Start() {
     asio::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+    if (server.CurrentFault() == GameServer::Fault::Flood) StartFlood(0);
     ReadHeader();
+  }
+
+  void StartFlood(size_t bodyBytes) {
+    const std::vector<uint8_t> body(bodyBytes, 0);
+    flood.clear();
+    do AppendFrame(flood, GameServer::kCtlFlood, body, 0);
+    while (flood.size() < 64 * 1024);
+    if (!writing) WriteNext();
   }
 
   void ReadHeader() {
@@ -176,6 +186,11 @@ struct Session : std::enable_shared_from_this<Session> {
       case GameServer::kCtlOversizeBody: return Send(Frame(header.type, {}, 0), GameServer::Fault::OversizeBody);
       case GameServer::kCtlCloseMidFrame: return Send(Frame(header.type, body, 0), GameServer::Fault::CloseMidFrame);
       case GameServer::kCtlClose: return End();
+      case GameServer::kCtlFlood:
+        return StartFlood(std::min<size_t>(body.empty() ? 0 : ReadU32(body, 0), GameServer::kMaxRequestBody));
+      case GameServer::kCtlFloodStop:
+        flood.clear();
+        return;
       default: break;
     }
     GameServer::Frame reply{header.type, body, 0};
@@ -225,6 +240,7 @@ struct Session : std::enable_shared_from_this<Session> {
       }
       case GameServer::Fault::None:
       case GameServer::Fault::SplitEveryByte:
+      case GameServer::Fault::Flood:
         AppendFrame(o.bytes, f.type, f.body, f.para);
         break;
     }
@@ -239,6 +255,7 @@ struct Session : std::enable_shared_from_this<Session> {
 
   void WriteNext() {
     if (ended) return;
+    if (out.empty() && !flood.empty()) out.push_back(Out{flood, false, false});
     if (out.empty()) {
       writing = false;
       return;
@@ -483,13 +500,14 @@ const char* FaultName(GameServer::Fault fault) {
     case GameServer::Fault::NegativeLength: return "negative-length";
     case GameServer::Fault::OversizeBody: return "oversize";
     case GameServer::Fault::CloseMidFrame: return "close-mid-frame";
+    case GameServer::Fault::Flood: return "flood";
   }
   return "?";
 }
 
 std::optional<GameServer::Fault> ParseFault(const std::string& name) {
   for (auto f : {GameServer::Fault::None, GameServer::Fault::SplitEveryByte, GameServer::Fault::NegativeLength,
-                 GameServer::Fault::OversizeBody, GameServer::Fault::CloseMidFrame})
+                 GameServer::Fault::OversizeBody, GameServer::Fault::CloseMidFrame, GameServer::Fault::Flood})
     if (name == FaultName(f)) return f;
   return std::nullopt;
 }

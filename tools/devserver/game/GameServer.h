@@ -16,6 +16,8 @@
 //   OversizeBody    the reply's body is SetOversizeBodyBytes() long (default 8 MiB, larger than the
 //                   client's cyclic buffer), really sent
 //   CloseMidFrame   the reply stops half-way through its frame and the connection is closed
+//   Flood           from its start, every connection is sent empty frames (type 60007) as fast as
+//                   the client takes them, replies in between (a hostile server)
 //   Push(frames)    sends several frames to every connection in one write
 //   SetAccepting(false) stops accepting and fills the listen queue, so new connects hang (the
 //                   client's connect time-out); SetAccepting(true) serves again
@@ -27,6 +29,9 @@
 //         all in one write
 //   60003 answers with a negative-length header        60004 answers with an oversize body
 //   60005 answers half a frame, then closes            60006 closes at once
+//   60007 Flood: frames of type 60007 (body u32 N zero bytes, default 0, at most kMaxRequestBody)
+//         written at full speed until 60008 or the connection ends; replies go in between
+//   60008 ends the flood
 //
 // Threads: the server runs its own io thread; every public method may be called from any thread.
 #pragma once
@@ -44,7 +49,7 @@ namespace devserver {
 
 class GameServer {
  public:
-  enum class Fault { None, SplitEveryByte, NegativeLength, OversizeBody, CloseMidFrame };
+  enum class Fault { None, SplitEveryByte, NegativeLength, OversizeBody, CloseMidFrame, Flood };
 
   struct Reply {
     uint32_t type = 0;
@@ -64,6 +69,8 @@ class GameServer {
   static constexpr uint32_t kCtlOversizeBody = 60004;
   static constexpr uint32_t kCtlCloseMidFrame = 60005;
   static constexpr uint32_t kCtlClose = 60006;
+  static constexpr uint32_t kCtlFlood = 60007;
+  static constexpr uint32_t kCtlFloodStop = 60008;
   static constexpr uint32_t kMaxBurst = 100000;
   static constexpr size_t kMaxRequestBody = size_t{16} << 20;
 

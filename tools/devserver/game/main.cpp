@@ -1,6 +1,6 @@
 // gameserver: the dev server's game server on its own, for manual runs.
 //
-//   gameserver [--port N] [--host 127.0.0.1] [--fault none|split|negative-length|oversize|close-mid-frame]
+//   gameserver [--port N] [--host 127.0.0.1] [--fault none|split|negative-length|oversize|close-mid-frame|flood]
 //              [--reply REQ=TYPE:TEXT ...] [--seconds S]
 //
 // Prints "game server listening on HOST:PORT" and serves until SIGINT/SIGTERM, or for S seconds.
