@@ -105,6 +105,39 @@ TEST_F(ModulesPbSub, SliceReadsWithViews) {
   )lua");
 }
 
+// Offsets a script gives are clamped to the bytes the slice holds; nothing reads past them.
+TEST_F(ModulesPbSub, SliceViewsStayInsideTheirString) {
+  EXPECT_LUA(R"lua(
+    local slice = require "pb.slice"
+    local t = slice.new "0123456789"
+    t:enter(40, 50)
+    eq(#t, 0)
+    eq(t:unpack("*q", 30), nil)
+    eq(t:unpack("+q", math.maxinteger), nil)
+    eq(t:unpack("*d", math.mininteger), nil)
+    t:leave()
+    -- a view is relative to the view it was entered from
+    t:enter(3, 5)
+    eq(#t, 3)
+    eq(t:unpack("c", 3), "234")
+    t:enter(2, 100)
+    eq(t:unpack("c", 2), "34")
+    eq({ t:level(-1) }, { 6, 4, 5 })
+    t:leave(2)
+    local huge = 1 << 40
+    eq(#slice.new("0123456789", huge, huge + 5), 0)
+    eq(#slice.new("0123456789", -huge, huge), 10)
+    eq(slice.new("0123456789", huge):unpack "v", nil)
+    eq(pb.tohex("0123456789", huge, huge + 2), "")
+    eq(pb.result("0123456789", 9, huge), "89")
+    eq(pb.result("0123456789", -huge, 2), "01")
+    local s = slice.new "\1\2\3"
+    s:enter(huge, -huge)
+    eq(#s, 0)
+    eq(s:unpack "v", nil)
+  )lua");
+}
+
 TEST_F(ModulesPbSub, ConvConvertsIntegers) {
   EXPECT_LUA(R"lua(
     local conv = require "pb.conv"

@@ -300,11 +300,15 @@ int UnpackFmt(lua_State* L, int idx, const char* fmt, View* s) {
     }
     if (c == '*' || c == '+') {
       ArgCheck(L, idx <= top, 1, "format argument exceed");
-      lua_Integer li;
-      if (c == '*')
-        li = PosRelative(luaL_checkinteger(L, idx++), len);
-      else
-        li = lua_Integer(pos) + luaL_checkinteger(L, idx++) + 1;
+      lua_Integer arg = luaL_checkinteger(L, idx++);
+      lua_Integer li;  // 1-based, clamped to [1, len + 1] without overflowing
+      if (c == '*') {
+        li = PosRelative(arg, len);
+      } else if (arg >= 0) {
+        li = arg > lua_Integer(len) ? lua_Integer(len) + 1 : lua_Integer(pos) + arg + 1;
+      } else {
+        li = arg < -lua_Integer(pos) ? 1 : lua_Integer(pos) + arg + 1;
+      }
       if (li < 1) li = 1;
       if (li > lua_Integer(len)) li = lua_Integer(len) + 1;
       s->p = s->start + (li - 1);
@@ -415,11 +419,11 @@ int SliceEnter(lua_State* L) {
     view = View{data, data, data + n};
     s->curr.p = data + n;
   } else {
+    // [i, j] of the current view, clamped to it.
     size_t first = 0;
-    size_t n = RangeOf(L, 2, s->curr.size(), &first);
-    view.p = s->curr.start + first;
+    size_t n = RangeOf(L, 2, size_t(s->curr.end - s->curr.start), &first);
+    view.start = view.p = s->curr.start + first;
     view.end = view.p + n;
-    view.start = s->curr.p;
   }
   s->saved.push_back(s->curr);
   s->curr = view;

@@ -132,17 +132,19 @@ int TypeError(lua_State* L, int idx, const char* expected) {
 }
 
 size_t RangeOf(lua_State* L, int idx, size_t len, size_t* first) {
-  auto rel = [len](lua_Integer pos) -> lua_Integer {
-    if (pos >= 0) return pos;
-    if (size_t(0) - size_t(pos) > len) return 0;
-    return lua_Integer(len) + pos + 1;
+  // Positions are clamped to [1, len + 1] before any arithmetic, so that no offset a script
+  // gives (near the integer limits included) points outside the bytes.
+  auto rel = [len](lua_Integer pos) -> size_t {
+    if (pos >= 0) return size_t(pos) > len ? len + 1 : size_t(pos);
+    size_t back = size_t(0) - size_t(pos);  // pos < 0
+    return back > len ? 0 : len + 1 - back;
   };
-  lua_Integer i = rel(luaL_optinteger(L, idx, 1));
-  lua_Integer j = rel(luaL_optinteger(L, idx + 1, lua_Integer(len)));
+  size_t i = rel(luaL_optinteger(L, idx, 1));
+  size_t j = rel(luaL_optinteger(L, idx + 1, lua_Integer(len)));
   if (i < 1) i = 1;
-  if (j > lua_Integer(len)) j = lua_Integer(len);
-  *first = size_t(i - 1);
-  return i <= j ? size_t(j - i + 1) : 0;
+  if (j > len) j = len;
+  *first = i - 1;  // at most len
+  return i <= j ? j - i + 1 : 0;
 }
 
 // ---- integers ----
