@@ -77,9 +77,9 @@ TEST_F(ModulesPbCore, EnumsByNameOrValue) {
     roundtrip("TestEnum", { color = "Green" }, { color = 1 })
     pb.option "enum_as_name"
     fails("invalid varint value at offset 2", pb.decode, "TestEnum", "\8\255")
-    fails("number/string expected at field 'color', got boolean", pb.encode, "TestEnum",
+    fails("number/string expected at enum field 'color', got boolean", pb.encode, "TestEnum",
           { color = true })
-    fails("can not encode unknown enum 'foo' at field 'color'", pb.encode, "TestEnum",
+    fails("can not encode unknown enum 'foo' at enum field 'color'", pb.encode, "TestEnum",
           { color = "foo" })
     roundtrip("TestAlias", { aliased_enumf = { "ZERO", "FIRST", "TWO", 23, "ONE" } },
               { aliased_enumf = { "ZERO", "FIRST", "TWO", 23, "FIRST" } })
@@ -206,6 +206,30 @@ TEST_F(ModulesPbCore, ArrayAndMapMetatables) {
     assert(getmetatable(t.a) == amt and getmetatable(t.m) == mmt)
     eq(pb.defaults("*array", nil), amt)
     assert(getmetatable(pb.decode("AM", "").a) == nil)
+    pb.defaults("*map", nil)
+  )lua");
+}
+
+// pb.defaults("*map") / ("*array", also "*arr") hand out the metatable of decoded maps and
+// arrays, creating it on first ask; arrays made by decode_default_array get it too.
+TEST_F(ModulesPbCore, DefaultMetatablesForMapsAndArrays) {
+  EXPECT_LUA(R"lua(
+    load_proto [[ message D2 { repeated int32 a = 1; map<string, int32> m = 2; } ]]
+    local amt, mmt = pb.defaults "*arr", pb.defaults "*map"
+    assert(type(amt) == "table" and type(mmt) == "table" and amt ~= mmt)
+    assert(pb.defaults "*array" == amt and pb.defaults "*map" == mmt, "the same each time")
+    local t = pb.decode("D2", pb.encode("D2", { a = { 1 }, m = { k = 2 } }))
+    assert(getmetatable(t.a) == amt and getmetatable(t.m) == mmt)
+    pb.option "decode_default_array"
+    local empty = pb.decode("D2", "")
+    assert(getmetatable(empty.a) == amt and getmetatable(empty.m) == mmt)
+    pb.option "no_decode_default_array"
+    eq(pb.defaults("*arr", "clear"), amt)
+    assert(getmetatable(pb.decode("D2", "\8\1").a) == nil)
+    assert(pb.defaults "*arr" ~= amt, "a fresh one after clearing")
+    pb.defaults("*arr", true)
+    pb.defaults("*map", true)
+    assert(getmetatable(pb.decode("D2", "\18\3\10\1k").m) == nil)
   )lua");
 }
 
@@ -246,7 +270,8 @@ TEST_F(ModulesPbCore, MapsAndPackedFields) {
               { map = { one = 1, two = 2 }, msg_map = { e = {} }, ints = { 1, -2, 3 },
                 nums = { { f = 0 }, { f = 1 } } })
     eq(pb.tohex(pb.encode("TestMap", { ints = { 1, 2, 3 } })), "22 03 01 02 03")
-    eq(pb.encode("TestMap", { ints = {} }), "")
+    eq(pb.tohex(pb.encode("TestMap", { ints = {} })), "22 00")  -- an empty packed list
+    eq(pb.decode("TestMap", pb.encode("TestMap", { ints = {} })).ints, {})
     fails("string expected for field 'key', got number", pb.encode, "TestMap",
           { map = { [1] = 1 } })
     fails("type mismatch for repeated field 'map' at offset 2, bytes expected for type message, got varint",
@@ -335,7 +360,7 @@ TEST_F(ModulesPbCore, PackAndUnpackFollowFieldNumbers) {
     eq(c, contacts)
     eq(m, { k = { name = "bob", number = 0 } })
     eq(f, { name = "", number = 0 })
-    fails("number expected for field 'age', got string", pb.pack, "Person", nil, "abc")
+    fails("number/'#number' expected for field 'age', got string", pb.pack, "Person", nil, "abc")
     fails("bad argument #2 to 'pb.pack' (string expected for field 'name', got number)", pb.pack,
           "Person", 100)
     fails("type mismatch for field 'name' at offset 2, bytes expected for type string, got 32bit",
@@ -421,8 +446,8 @@ TEST_F(ModulesPbCore, Int64Representations) {
     eq(pb.decode("W", pb.encode("W", { s = "-4294967296" })).s, -4294967296)
     eq(pb.decode("W", pb.encode("W", { s = 2.0^40 })).s, 1 << 40)
     fails("integer format error: '1.5'", pb.encode, "W", { s = 1.5 })
-    fails("number expected for field 's', got string", pb.encode, "W", { s = "abc" })
-    fails("number expected for field 's', got string", pb.encode, "W",
+    fails("number/'#number' expected for field 's', got string", pb.encode, "W", { s = "abc" })
+    fails("number/'#number' expected for field 's', got string", pb.encode, "W",
           { s = "#18446744073709551616" })
   )lua");
 }

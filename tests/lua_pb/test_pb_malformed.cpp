@@ -1,5 +1,6 @@
-// Bad bytes give a Lua error naming the offset (and the field where there is one), never a
-// crash; a stream of corrupted messages is decoded under the sanitizers.
+// Bad bytes never crash: a known field's bad value raises a Lua error naming the offset, other
+// damage ends the message with what was read; a stream of corrupted messages is decoded under
+// the sanitizers.
 #include "lua_fixture.h"
 #include "oracle3.pb.h"
 
@@ -15,34 +16,85 @@ class ModulesPbMalformed : public LuaTest {
   }
 };
 
-TEST_F(ModulesPbMalformed, TruncatedAndMalformedBytes) {
+// A malformed value of a known field raises an error naming the offset; bytes that cannot even
+// be read as a tag, or an unknown field whose value is malformed, end the message quietly with
+// what was read so far (the open-source module answers both this way).
+TEST_F(ModulesPbMalformed, KnownFieldsRaiseTheRestStopsTheMessage) {
   EXPECT_LUA(R"lua(
-    local cases = {
+    pb.option "no_default_values"
+    local raises = {
       -- bytes                        message part
-      { "\16\255",                    "invalid varint value at offset 2 in field 'packed_ints'" },
-      { "\18\5\1\2",                  "unfinished bytes (len 5 at offset 3) in field 'packed_ints'" },
-      { "\10\255",                    "invalid bytes length: 0 (at offset 2) in field 'scalars'" },
-      { "\10\3\8\1",                  "unfinished bytes (len 3 at offset 3) in field 'scalars'" },
-      { "\10\2\9\1",                  "invalid fixed64 value at offset 4 in field 'f_double'" },
-      { "\10\2\21\1",                 "invalid fixed32 value at offset 4 in field 'f_float'" },
-      { "\10\2\74\9",                 "unfinished bytes (len 9 at offset 5) in field 'f_string'" },
-      { "\42\1",                      "unfinished bytes (len 1 at offset 3) in field 'names'" },
-      { "\16\1\0",                    "invalid tag at offset 3" },
-      { "\255\255\255\255\255\255",   "invalid tag at offset 1" },
-      { "\15",                        "invalid wire type 7 at offset 1" },
-      { "\240\1\255",                 "invalid value for unknown field 30 (wire type varint) at offset 3" },
-      { "\242\1\9",                   "invalid value for unknown field 30 (wire type bytes) at offset 3" },
-      { "\243\1\8\1",                 "invalid value for unknown field 30 (wire type gstart) at offset 3" },
-      { "\244\1",                     "unexpected end of group 30 at offset 3" },
-      { "\10\1\9",                    "invalid fixed64 value at offset 4 in field 'f_double'" },
-      { "\58\3\10\5\120",             "unfinished bytes (len 5 at offset 5) in field 'key'" },
-      { "\13\1\2\3\4",               "type mismatch for field 'scalars' at offset 2, bytes expected for type message, got 32bit" },
+      { "\16\255",                    "invalid varint value at offset 2" },
+      { "\18\5\1\2",                  "unfinished bytes (len 5 at offset 3)" },
+      { "\10\255",                    "invalid bytes length: 0 (at offset 2)" },
+      { "\10\3\8\1",                  "unfinished bytes (len 3 at offset 3)" },
+      { "\10\2\9\1",                  "invalid fixed64 value at offset 4" },
+      { "\10\2\21\1",                 "invalid fixed32 value at offset 4" },
+      { "\10\2\74\9",                 "unfinished bytes (len 9 at offset 5)" },
+      { "\42\1",                      "unfinished bytes (len 1 at offset 3)" },
+      { "\10\1\9",                    "invalid fixed64 value at offset 4" },
+      { "\58\3\10\5\120",             "unfinished bytes (len 5 at offset 5)" },
+      { "\13\1\2\3\4",                "type mismatch for field 'scalars' at offset 2, bytes expected for type message, got 32bit" },
+      { "\15",                        "type mismatch for field 'scalars' at offset 2, bytes expected for type message, got <unknown>" },
+      { "\12",                        "type mismatch for field 'scalars' at offset 2, bytes expected for type message, got gend" },
     }
-    for i, c in ipairs(cases) do
+    for i, c in ipairs(raises) do
       local ok, err = pcall(pb.decode, "oracle.Outer", c[1])
       assert(not ok, "case " .. i .. " decoded")
       assert(tostring(err):find(c[2], 1, true), "case " .. i .. ": " .. tostring(err))
     end
+    local stops = {
+      { "\16\1\0",                    { packed_ints = { 1 } } },      -- tag 0, no value
+      { "\16\1\255\255\255\255",      { packed_ints = { 1 } } },      -- truncated tag
+      { "\16\1" .. ("\255"):rep(10),  { packed_ints = { 1 } } },      -- overlong tag
+      { "\16\1\240\1\255",            { packed_ints = { 1 } } },      -- unknown varint cut short
+      { "\16\1\242\1\9",              { packed_ints = { 1 } } },      -- unknown bytes past the end
+      { "\16\1\241\1\1\2",            { packed_ints = { 1 } } },      -- unknown 64bit cut short
+      { "\16\1\247\1\16\2",           { packed_ints = { 1 } } },      -- wire type 7
+      { "\244\1\16\1",                { packed_ints = { 1 } } },      -- a stray end tag is skipped
+      { "\243\1\16\7\244\1\16\1",     { packed_ints = { 1 } } },      -- an unknown group is skipped
+      { "\243\1\16\1",                { packed_ints = { 1 } } },      -- a group that never ends
+      -- a sub-message that stops inside ends itself only
+      { "\50\4\10\1a\0\16\3",         { inners = { { name = "a" } }, packed_ints = { 3 } } },
+    }
+    for i, c in ipairs(stops) do
+      local ok, t = pcall(pb.decode, "oracle.Outer", c[1])
+      assert(ok, "case " .. i .. ": " .. tostring(t))
+      eq(t, c[2], "case " .. i)
+    end
+    -- the open-source module's own expectations for a proto2 message
+    load_proto [[ message Phone { optional string name = 1; optional int64 phonenumber = 2; }
+                  message Person { optional string name = 1; optional int32 age = 2;
+                                   optional string address = 3; repeated Phone contacts = 4; } ]]
+    for _, bytes in ipairs { "\240\255\255\255\255\255\255\255\255\1\1",
+                             "\240\255\255\255\255\255\255\255\255\255", "\240\255\255\255\255",
+                             "\242\255\255\255\255\1\255", "\x71", "\x33\1\2\3\4\x34",
+                             "\x33\1\2\3\4\x44", "\x33\1\2\3\4", "\x75", "\x75\1\1\1\1" } do
+      eq(pb.decode("Person", bytes), {})
+    end
+    fails("type mismatch for field 'name' at offset 2, bytes expected for type string, got varint",
+          pb.decode, "Person", "\8\1")
+    fails("unfinished bytes (len 10 at offset 3)", pb.decode, "Person", "\10\10")
+    fails("type 'Foo' does not exists", pb.decode, "Foo", "")
+    fails("string/buffer/slice expected, got boolean", pb.decode, "Person", true)
+    -- pb.unpack answers the same way
+    eq({ pb.unpack("Person", "\16\5\x75") }, { nil, 5, nil, nil })
+    fails("invalid varint value at offset 2", pb.unpack, "Person", "\16\255")
+    pb.option "auto_default_values"
+  )lua");
+}
+
+// Fields of a map entry other than its key and value are skipped like any unknown field.
+TEST_F(ModulesPbMalformed, MapEntriesSkipUnknownFields) {
+  EXPECT_LUA(R"lua(
+    -- key, value, a bytes field 3, a group 4 holding a field, a 64-bit field 5
+    local entry = "\10\1k\16\5" .. "\26\2\8\1" .. "\35\8\9\36" .. "\41\7\0\0\0\0\0\0\0"
+    local t = pb.decode("oracle.Outer", "\58" .. string.char(#entry) .. entry)
+    eq(t.counts, { k = 5 })
+    -- the open-source module's expectations: a group start that never ends is skipped alone
+    eq(pb.decode("oracle.Outer", "\58\4\3\10\1\1").counts, { ["\1"] = 0 })
+    eq(pb.decode("oracle.Outer", "\58\0").counts, { [""] = 0 })
+    eq(pb.decode("oracle.Outer", "\66\0").by_id, { [0] = { name = "", id = 0, children = {} } })
   )lua");
 }
 

@@ -37,12 +37,12 @@ TEST_F(ModulesPbSub, BufferPacksWireValues) {
     eq(b:pack("((vvv))", 1, 2, 3):tohex(-5), "04 03 01 02 03")
     fails("unmatch '(' in format", buffer.pack, "(")
     fails("unexpected ')' in format", buffer.pack, ")")
-    fails("number expected for type 'int32', got string", buffer.pack, "i", "foo")
+    fails("number/'#number' expected for type 'int32', got string", buffer.pack, "i", "foo")
     fails("invalid formater: '!'", buffer.pack, "!")
     fails("integer format error: 'foo'", buffer.pack, "v", "foo")
     fails("integer format error", buffer.pack, "v", 1e308)
     b = buffer.new()
-    fails("encode bytes fail", b.pack, b, "#", 10)
+    fails("encode bytes failed", b.pack, b, "#", 10)
     load_proto [[ message Test { optional int32 value = 1; } ]]
     eq(pb.encode("Test", { value = 1 }, b), b)
     b:pack("#", 0)
@@ -202,6 +202,13 @@ TEST_F(ModulesPbSub, UnsafeAccess) {
     eq(n, 2)
     eq(unsafe.decode("TestType", p, n), { v = 42 })
     eq(pb.decode("TestType", unsafe.slice(p, n)), { v = 42 })
+    -- a schema given by address loads like pb.load
+    local schema = compile_proto [[ message ByAddress { optional string s = 1; } ]]
+    local sp, sn = unsafe.touserdata(schema)
+    eq({ unsafe.load(sp, sn) }, { true, #schema + 1 })
+    eq(pb.decode("ByAddress", "\10\2hi"), { s = "hi" })
+    eq({ unsafe.load(sp, 3) }, { false, 2 })
+    fails("userdata expected, got number", unsafe.load, 1, 1)
     eq(unsafe.use "global", true)
     eq(pb.decode("TestType", keep), { v = 42 })
     eq(unsafe.use "local", true)

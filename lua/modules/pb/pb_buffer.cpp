@@ -111,7 +111,7 @@ int PackFmt(lua_State* L, int idx, std::string* out, const char** pfmt, int leve
       }
       case '#': {
         uint64_t at = CheckInteger(L, idx++);
-        if (at > out->size()) luaL_error(L, "encode bytes fail");
+        if (at > out->size()) luaL_error(L, "encode bytes failed");
         PrefixLength(out, size_t(at));
         break;
       }
@@ -135,7 +135,7 @@ int PackFmt(lua_State* L, int idx, std::string* out, const char** pfmt, int leve
         if (expected != 0)
           luaL_argerror(L, idx,
                         lua_pushfstring(L, "%s expected for type '%s', got %s",
-                                        lua_typename(L, expected), TypeName(type, "<unknown>"),
+                                        ExpectedText(type), TypeName(type, "<unknown>"),
                                         luaL_typename(L, idx)));
         ++idx;
       }
@@ -364,7 +364,7 @@ int UnpackFmt(lua_State* L, int idx, const char* fmt, View* s) {
       default: {
         int type = TypeByFormatChar(c);
         if (type < 0) luaL_argerror(L, 1, lua_pushfstring(L, "invalid formater: '%c'", int(c)));
-        ReadScalar(L, &in, type, mode, nullptr, int(pos));
+        ReadScalar(L, &in, type, mode, int(pos));
       }
     }
     s->p += in.CurrentPosition();
@@ -599,6 +599,16 @@ int UnsafeDecode(lua_State* L) {
   return DecodeRaw(L, data, size_t(size), 4);
 }
 
+// pb.unsafe.load(pointer, size): pb.load of bytes given by address, e.g. a schema that native
+// code holds.
+int UnsafeLoad(lua_State* L) {
+  const char* data = static_cast<const char*>(lua_touserdata(L, 1));
+  lua_Integer size = luaL_checkinteger(L, 2);
+  if (data == nullptr) TypeError(L, 1, "userdata");
+  ArgCheck(L, size >= 0, 2, "size must not be negative");
+  return LoadSchema(L, data, size_t(size));
+}
+
 int UnsafeSlice(lua_State* L) {
   const char* data = static_cast<const char*>(lua_touserdata(L, 1));
   lua_Integer size = luaL_checkinteger(L, 2);
@@ -689,6 +699,7 @@ extern "C" int luaopen_pb_io(lua_State* L) {
 extern "C" int luaopen_pb_unsafe(lua_State* L) {
   using namespace luapb;
   luaL_Reg libs[] = {{"decode", UnsafeDecode},
+                     {"load", UnsafeLoad},
                      {"slice", UnsafeSlice},
                      {"touserdata", UnsafeToUserdata},
                      {"use", UnsafeUse},

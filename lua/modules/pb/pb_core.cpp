@@ -31,6 +31,8 @@ struct Env {
   Options opt;  // snapshot: a hook that changes options affects the next call only
   std::string* out = nullptr;
   CodedInputStream* in = nullptr;
+  const uint8_t* base = nullptr;  // the bytes `in` reads
+  bool stopped = false;  // a malformed element ended the innermost length-delimited message
   int defs = 0;  // stack slots of the state's tables, 0 when not needed
   int dec_hooks = 0;
   int enc_hooks = 0;
@@ -330,11 +332,11 @@ void EncodeEnum(Env* e, const Field* f, int idx) {
       return;
     }
     luaL_argerror(L, 2,
-                  lua_pushfstring(L, "can not encode unknown enum '%s' at field '%s'", s,
+                  lua_pushfstring(L, "can not encode unknown enum '%s' at enum field '%s'", s,
                                   f->name.c_str()));
   }
   luaL_argerror(L, 2,
-                lua_pushfstring(L, "number/string expected at field '%s', got %s",
+                lua_pushfstring(L, "number/string expected at enum field '%s', got %s",
                                 f->name.c_str(), luaL_typename(L, idx)));
 }
 
@@ -369,7 +371,7 @@ bool EncodeValue(Env* e, const Field* f, int idx) {
       if (expected != 0)
         luaL_argerror(L, 2,
                       lua_pushfstring(L, "%s expected for field '%s', got %s",
-                                      lua_typename(L, expected), f->name.c_str(),
+                                      ExpectedText(f->type_id), f->name.c_str(),
                                       luaL_typename(L, idx)));
       return zero;
     }
@@ -388,7 +390,6 @@ void EncodeRepeated(Env* e, const Field* f, int idx) {
   CheckTable(L, f, idx);
   luaL_checkstack(L, 2, "too many levels");
   if (f->packed) {
-    size_t tag_at = e->out->size();
     AppendTag(e->out, f, kWireBytes);
     size_t at = BeginLength(e->out);
     lua_Integer i = 1;
@@ -397,10 +398,7 @@ void EncodeRepeated(Env* e, const Field* f, int idx) {
       lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    if (i == 1 && !e->opt.encode_default_values)
-      e->out->resize(tag_at);
-    else
-      EndLength(e->out, at);
+    EndLength(e->out, at);  // an empty list is sent as an empty field
   } else {
     for (lua_Integer i = 1; lua_rawgeti(L, idx, i) != LUA_TNIL; ++i) {
       EncodeTagged(e, f, false, lua_gettop(L));
@@ -588,25 +586,106 @@ void CheckWire(Env* e, const Field* f, int wire) {
 }
 
 // Reads a length prefix and narrows the stream to it; returns the limit to restore.
-CodedInputStream::Limit EnterLength(Env* e, const Field* f) {
+CodedInputStream::Limit EnterLength(Env* e) {
   CodedInputStream* in = e->in;
   int at = in->CurrentPosition();
   uint64_t len = 0;
   if (!in->ReadVarint64(&len) || len > uint64_t(INT32_MAX))
-    luaL_error(e->L, "invalid bytes length: %d (at offset %d)%s", int(len), at + 1,
-               FieldSuffix(e->L, f ? f->name.c_str() : nullptr));
+    luaL_error(e->L, "invalid bytes length: %d (at offset %d)", int(len), at + 1);
   int left = in->BytesUntilLimit();
   if (left >= 0 && uint64_t(left) < len)
-    luaL_error(e->L, "unfinished bytes (len %d at offset %d)%s", int(len), Offset(e),
-               FieldSuffix(e->L, f ? f->name.c_str() : nullptr));
+    luaL_error(e->L, "unfinished bytes (len %d at offset %d)", int(len), Offset(e));
   return in->PushLimit(int(len));
 }
 
-void SkipUnknown(Env* e, uint32_t tag) {
-  int at = Offset(e);
-  if (!WFL::SkipField(e->in, tag))
-    luaL_error(e->L, "invalid value for unknown field %d (wire type %s) at offset %d",
-               int(tag >> 3), WireTypeName(int(tag & 7), "<unknown>"), at);
+// Bytes from `p` up to and including the end tag of the group (field `number`) whose start
+// tag was just read, or -1 when the group does not end before `end` (or nests too deeply).
+long GroupRest(const uint8_t* p, const uint8_t* end, uint32_t number) {
+  const uint8_t* start = p;
+  uint32_t open[kMaxDepth];
+  int depth = 0;
+  open[depth++] = number;
+  auto varint = [&](uint64_t* v) {
+    uint64_t r = 0;
+    for (int i = 0; i < 10 && p < end; ++i) {
+      uint8_t b = *p++;
+      r |= uint64_t(b & 0x7F) << (7 * i);
+      if (!(b & 0x80)) {
+        *v = r;
+        return true;
+      }
+    }
+    return false;
+  };
+  while (p < end) {
+    uint64_t tag, v;
+    if (!varint(&tag) || tag > UINT32_MAX) return -1;
+    switch (int(tag & 7)) {
+      case kWireVarint:
+        if (!varint(&v)) return -1;
+        break;
+      case kWire64Bit:
+        if (end - p < 8) return -1;
+        p += 8;
+        break;
+      case kWire32Bit:
+        if (end - p < 4) return -1;
+        p += 4;
+        break;
+      case kWireBytes:
+        if (!varint(&v) || v > uint64_t(end - p)) return -1;
+        p += v;
+        break;
+      case kWireGroupStart:
+        if (depth == kMaxDepth) return -1;
+        open[depth++] = uint32_t(tag >> 3);
+        break;
+      case kWireGroupEnd:
+        if (uint32_t(tag >> 3) != open[depth - 1]) return -1;
+        if (--depth == 0) return long(p - start);
+        break;
+      default:
+        return -1;
+    }
+  }
+  return -1;
+}
+
+// Skips the value of an unknown field whose tag was just read; false when it is malformed.
+// An end tag has no value; a start tag whose group never ends is skipped alone, and what
+// follows it is read as fields of the enclosing message.
+bool SkipUnknown(Env* e, uint32_t tag) {
+  CodedInputStream* in = e->in;
+  switch (int(tag & 7)) {
+    case kWireGroupEnd:
+      return true;
+    case kWireGroupStart: {
+      const uint8_t* p = e->base + in->CurrentPosition();
+      long n = GroupRest(p, p + in->BytesUntilLimit(), tag >> 3);
+      if (n > 0) in->Skip(int(n));
+      return true;
+    }
+    default:
+      return WFL::SkipField(in, tag);
+  }
+}
+
+// Malformed bytes outside a known field's value end the innermost length-delimited message:
+// what was read so far stays, the enclosing message goes on after it.
+void Stop(Env* e) {
+  e->in->Skip(e->in->BytesUntilLimit());
+  e->stopped = true;
+}
+
+// Reads the next tag; false (after Stop) when none can be read.
+bool NextTag(Env* e, uint32_t* tag) {
+  uint64_t v = 0;
+  if (!e->in->ReadVarint64(&v) || v > UINT32_MAX) {
+    Stop(e);
+    return false;
+  }
+  *tag = uint32_t(v);
+  return true;
 }
 
 // Reads one value of field `f` (its tag already read and checked) and pushes it.
@@ -618,8 +697,7 @@ void DecodeValue(Env* e, const Field* f) {
       int at = Offset(e);
       uint64_t v;
       if (!in->ReadVarint64(&v))
-        luaL_error(L, "invalid varint value at offset %d%s", at,
-                   FieldSuffix(L, f->name.c_str()));
+        luaL_error(L, "invalid varint value at offset %d", at);
       const Field* ev =
           (!e->opt.enum_as_value && f->type) ? f->type->FindByNumber(int32_t(v)) : nullptr;
       if (ev)
@@ -637,7 +715,7 @@ void DecodeValue(Env* e, const Field* f) {
         if (group) {
           SkipUnknown(e, (uint32_t(f->number) << 3) | kWireGroupStart);
         } else {
-          CodedInputStream::Limit old = EnterLength(e, f);
+          CodedInputStream::Limit old = EnterLength(e);
           in->Skip(in->BytesUntilLimit());
           in->PopLimit(old);
         }
@@ -645,24 +723,25 @@ void DecodeValue(Env* e, const Field* f) {
         return;
       }
       if (e->depth >= kMaxDepth)
-        luaL_error(L, "message nesting too deep (more than %d levels) at offset %d%s", kMaxDepth,
-                   Offset(e), FieldSuffix(L, f->name.c_str()));
+        luaL_error(L, "message nesting too deep (more than %d levels) at offset %d in field '%s'",
+                   kMaxDepth, Offset(e), f->name.c_str());
       ++e->depth;
       if (group) {
         PushTypeTable(e, mt);
         DecodeMessage(e, mt, lua_gettop(L), uint32_t(f->number));
       } else {
-        CodedInputStream::Limit old = EnterLength(e, f);
+        CodedInputStream::Limit old = EnterLength(e);
         PushTypeTable(e, mt);
         DecodeMessage(e, mt, lua_gettop(L), 0);
         in->PopLimit(old);
+        e->stopped = false;
       }
       --e->depth;
       DecHook(e, mt);
       return;
     }
     default:
-      ReadScalar(L, in, f->type_id, e->opt.int64_mode, f->name.c_str(), 0);
+      ReadScalar(L, in, f->type_id, e->opt.int64_mode, 0);
       return;
   }
 }
@@ -690,7 +769,7 @@ void DecodeRepeated(Env* e, const Field* f, int wire) {
     lua_rawseti(L, -2, n + 1);
     return;
   }
-  CodedInputStream::Limit old = EnterLength(e, f);
+  CodedInputStream::Limit old = EnterLength(e);
   lua_Integer n = lua_Integer(lua_rawlen(L, -1));
   while (e->in->BytesUntilLimit() > 0) {
     DecodeValue(e, f);
@@ -699,32 +778,22 @@ void DecodeRepeated(Env* e, const Field* f, int wire) {
   e->in->PopLimit(old);
 }
 
-uint32_t ReadTag(Env* e) {
-  int at = Offset(e);
-  uint32_t tag = e->in->ReadTagNoLastTag();
-  if (tag == 0) luaL_error(e->L, "invalid tag at offset %d", at);
-  int wire = int(tag & 7);
-  if (wire > kWire32Bit) luaL_error(e->L, "invalid wire type %d at offset %d", wire, at);
-  return tag;
-}
-
 // Decodes a map entry into the map table on the top of the stack.
 void DecodeMap(Env* e, const Field* f) {
   lua_State* L = e->L;
-  CodedInputStream::Limit old = EnterLength(e, f);
+  CodedInputStream::Limit old = EnterLength(e);
   int top = lua_gettop(L);
   luaL_checkstack(L, 4, "too many levels");
   lua_pushnil(L);
   lua_pushnil(L);
   int mask = 0;
   Type* mt = f->type;
-  while (e->in->BytesUntilLimit() > 0) {
-    uint32_t tag = ReadTag(e);
+  uint32_t tag = 0;
+  while (e->in->BytesUntilLimit() > 0 && NextTag(e, &tag)) {
     uint32_t number = tag >> 3;
     const Field* ef = (number == 1 || number == 2) ? mt->FindByNumber(int32_t(number)) : nullptr;
-    if (int(tag & 7) == kWireGroupEnd) luaL_error(L, "invalid tag at offset %d", Offset(e));
     if (ef == nullptr) {
-      SkipUnknown(e, tag);
+      if (!SkipUnknown(e, tag)) Stop(e);
       continue;
     }
     CheckWire(e, ef, int(tag & 7));
@@ -733,6 +802,7 @@ void DecodeMap(Env* e, const Field* f) {
     mask |= int(number);
   }
   e->in->PopLimit(old);
+  e->stopped = false;
   if (!(mask & 1) && PushDefault(e, mt->FindByNumber(1), true)) {
     lua_replace(L, top + 1);
     mask |= 1;
@@ -754,21 +824,19 @@ void DecodeMessage(Env* e, Type* t, int tidx, uint32_t group) {
   luaL_checkstack(L, 8, "not enough stack space for fields");
   for (;;) {
     if (in->BytesUntilLimit() == 0) {
-      if (group != 0)
+      if (group != 0 && !e->stopped)
         luaL_error(L, "unfinished group %d (end tag missing) at offset %d", int(group),
                    Offset(e));
       return;
     }
-    uint32_t tag = ReadTag(e);
+    uint32_t tag;
+    if (!NextTag(e, &tag)) continue;
     int wire = int(tag & 7);
     uint32_t number = tag >> 3;
-    if (wire == kWireGroupEnd) {
-      if (group != 0 && number == group) return;
-      luaL_error(L, "unexpected end of group %d at offset %d", int(number), Offset(e));
-    }
+    if (wire == kWireGroupEnd && group != 0 && number == group) return;
     Field* f = number <= 0x7FFFFFFF ? t->FindByNumber(int32_t(number)) : nullptr;
     if (f == nullptr) {
-      SkipUnknown(e, tag);
+      if (!SkipUnknown(e, tag)) Stop(e);
     } else if (f->type && f->type->is_map) {
       FetchTable(e, tidx, f);
       CheckWire(e, f, wire);
@@ -814,7 +882,8 @@ int DecodeIntoImpl(lua_State* L, State* S, int state_idx, Type* t, View v, int t
     lua_pushvalue(L, table_idx);
   else
     PushTypeTable(&e, t);
-  CodedInputStream in(reinterpret_cast<const uint8_t*>(v.size() ? v.p : ""), int(v.size()));
+  e.base = reinterpret_cast<const uint8_t*>(v.size() ? v.p : "");
+  CodedInputStream in(e.base, int(v.size()));
   e.in = &in;
   DecodeMessage(&e, t, lua_gettop(L), 0);
   DecHook(&e, t);
@@ -845,16 +914,15 @@ int Lunpack(lua_State* L) {
   luaL_checkstack(L, count + 10, "too many fields to unpack");
   int base = lua_gettop(L);
   for (int i = 0; i < count; ++i) lua_pushnil(L);
-  CodedInputStream in(reinterpret_cast<const uint8_t*>(v.size() ? v.p : ""), int(v.size()));
+  e.base = reinterpret_cast<const uint8_t*>(v.size() ? v.p : "");
+  CodedInputStream in(e.base, int(v.size()));
   e.in = &in;
-  while (in.BytesUntilLimit() > 0) {
-    uint32_t tag = ReadTag(&e);
+  uint32_t tag = 0;
+  while (in.BytesUntilLimit() > 0 && NextTag(&e, &tag)) {
     int wire = int(tag & 7);
-    if (wire == kWireGroupEnd)
-      luaL_error(L, "unexpected end of group %d at offset %d", int(tag >> 3), Offset(&e));
-    Field* f = t->FindByNumber(int32_t(tag >> 3));
+    Field* f = (tag >> 3) <= 0x7FFFFFFF ? t->FindByNumber(int32_t(tag >> 3)) : nullptr;
     if (f == nullptr || f->sort_index == 0 || int(f->sort_index) > count) {
-      SkipUnknown(&e, tag);
+      if (!SkipUnknown(&e, tag)) Stop(&e);
       continue;
     }
     int slot = base + int(f->sort_index);
@@ -892,13 +960,8 @@ int Lunpack(lua_State* L) {
 // ---------------------------------------------------------------- schema & type info
 
 int Lload(lua_State* L) {
-  State* S = CurrentState(L);
   View v = CheckView(L, 1);
-  LoadResult r = S->local->Load(v.p, v.size());
-  if (r.ok) SetGlobalDB(S->local);
-  lua_pushboolean(L, r.ok);
-  lua_pushinteger(L, lua_Integer(r.offset));
-  return 2;
+  return LoadSchema(L, v.p, v.size());
 }
 
 int Lloadfile(lua_State* L) {
@@ -1048,20 +1111,35 @@ int Ldefaults(lua_State* L) {
   size_t len = 0;
   const char* name = luaL_checklstring(L, 1, &len);
   std::string_view n(name, len);
-  if (n == "*array" || n == "*map") {
+  const bool is_map = n == "*map";
+  if (is_map || n == "*array" || n == "*arr") {
+    // The metatable given to every decoded map / repeated field: created on first ask, replaced
+    // by a table, removed by nil or a true value (as "clear" removes a type's defaults).
+    const char* key = is_map ? "*map" : "*array";
+    bool& in_use = is_map ? S->map_meta : S->array_meta;
     lua_getiuservalue(L, state_idx, kSlotDefaults);
     int defs = lua_gettop(L);
-    lua_getfield(L, defs, name);  // previous
-    if (top >= 2) {
-      if (!lua_isnil(L, 2) && !lua_istable(L, 2)) TypeError(L, 2, "table/nil");
-      lua_pushvalue(L, 2);
-      lua_setfield(L, defs, name);
-      bool set = lua_istable(L, 2);
-      if (n == "*array")
-        S->array_meta = set;
-      else
-        S->map_meta = set;
+    lua_getfield(L, defs, key);  // the current one
+    if (top < 2) {
+      if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, defs, key);
+      }
+      in_use = true;
+      return 1;
     }
+    if (lua_istable(L, 2)) {
+      lua_pushvalue(L, 2);
+      in_use = true;
+    } else {
+      if (!lua_isnil(L, 2) && !lua_isboolean(L, 2) && !lua_isstring(L, 2))
+        TypeError(L, 2, "table/nil");
+      lua_pushnil(L);
+      in_use = false;
+    }
+    lua_setfield(L, defs, key);
     return 1;
   }
   Type* t = S->active->Find(n);
@@ -1257,6 +1335,15 @@ int Lresult(lua_State* L) {
   size_t n = RangeOf(L, 2, v.size(), &first);
   lua_pushlstring(L, v.p + first, n);
   return 1;
+}
+
+int LoadSchema(lua_State* L, const char* data, size_t size) {
+  State* S = CurrentState(L);
+  LoadResult r = S->local->Load(data, size);
+  if (r.ok) SetGlobalDB(S->local);
+  lua_pushboolean(L, r.ok);
+  lua_pushinteger(L, lua_Integer(r.offset));
+  return 2;
 }
 
 int DecodeRaw(lua_State* L, const char* data, size_t size, int table_idx) {

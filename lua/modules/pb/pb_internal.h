@@ -95,16 +95,17 @@ void PushUint64(lua_State* L, uint64_t v, int mode);
 // Lua type that was expected when the value does not fit. `*zero` tells whether it was the
 // type's zero value.
 int AppendScalar(lua_State* L, std::string* out, int idx, int type, bool* zero);
+// What a value of field type `type` must be, for "... expected" errors: "number/'#number'"
+// for integers (a "#"-prefixed string works too), "number" for floats, "string" for bytes.
+const char* ExpectedText(int type);
 // Reads one value of field type `type` (scalars, and string/bytes/message as raw bytes) and
 // pushes it. Malformed or missing bytes raise an error naming the offset (stream position + 1 +
 // `base`) and, when given, the field.
 void ReadScalar(lua_State* L, google::protobuf::io::CodedInputStream* in, int type,
-                int int64_mode, const char* field, int base);
+                int int64_mode, int base);
 // Reads a length-delimited value and raises like ReadScalar when it is malformed.
 void ReadBytes(lua_State* L, google::protobuf::io::CodedInputStream* in, const char** data,
-               size_t* size, const char* field, int base);
-// " in field 'name'" or "" — for error messages.
-const char* FieldSuffix(lua_State* L, const char* field);
+               size_t* size, int base);
 
 void AppendVarint(std::string* out, uint64_t v);
 void AppendFixed32(std::string* out, uint32_t v);
@@ -129,6 +130,9 @@ int LuaState(lua_State* L);
 int Ltohex(lua_State* L);
 int Lfromhex(lua_State* L);
 int Lresult(lua_State* L);
+// Loads a serialised FileDescriptorSet into the current state and pushes (ok, offset), as
+// pb.load answers.
+int LoadSchema(lua_State* L, const char* data, size_t size);
 // Decodes `size` bytes at `data` as the type named by argument 1 into the table at `table_idx`
 // (0: a new table) and pushes the result (pb.unsafe.decode).
 int DecodeRaw(lua_State* L, const char* data, size_t size, int table_idx);

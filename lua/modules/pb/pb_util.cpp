@@ -284,6 +284,21 @@ void PrefixLength(std::string* out, size_t at) {
   std::memcpy(d + at, tmp, n);
 }
 
+const char* ExpectedText(int type) {
+  switch (type) {
+    case kTypeDouble:
+    case kTypeFloat:
+      return "number";
+    case kTypeString:
+    case kTypeBytes:
+      return "string";
+    case kTypeBool:
+      return "boolean";
+    default:
+      return "number/'#number'";
+  }
+}
+
 int AppendScalar(lua_State* L, std::string* out, int idx, int type, bool* zero) {
   uint64_t u = 0;
   *zero = false;
@@ -377,39 +392,31 @@ int AppendScalar(lua_State* L, std::string* out, int idx, int type, bool* zero) 
   return 0;
 }
 
-const char* FieldSuffix(lua_State* L, const char* field) {
-  if (field == nullptr) return lua_pushliteral(L, "");
-  return lua_pushfstring(L, " in field '%s'", field);
-}
-
-void ReadBytes(lua_State* L, CodedInputStream* in, const char** data, size_t* size,
-               const char* field, int base) {
+void ReadBytes(lua_State* L, CodedInputStream* in, const char** data, size_t* size, int base) {
   int at = in->CurrentPosition();
   uint64_t len = 0;
   if (!in->ReadVarint64(&len) || len > uint64_t(INT32_MAX))
-    luaL_error(L, "invalid bytes length: %d (at offset %d)%s", int(len), at + base + 1,
-               FieldSuffix(L, field));
+    luaL_error(L, "invalid bytes length: %d (at offset %d)", int(len), at + base + 1);
   const void* p = nullptr;
   int avail = 0;
   int limit = in->BytesUntilLimit();
   if (limit >= 0 && uint64_t(limit) < len)
-    luaL_error(L, "unfinished bytes (len %d at offset %d)%s", int(len),
-               in->CurrentPosition() + base + 1, FieldSuffix(L, field));
+    luaL_error(L, "unfinished bytes (len %d at offset %d)", int(len),
+               in->CurrentPosition() + base + 1);
   if (len == 0) {
     *data = "";
     *size = 0;
     return;
   }
   if (!in->GetDirectBufferPointer(&p, &avail) || uint64_t(avail) < len)
-    luaL_error(L, "unfinished bytes (len %d at offset %d)%s", int(len),
-               in->CurrentPosition() + base + 1, FieldSuffix(L, field));
+    luaL_error(L, "unfinished bytes (len %d at offset %d)", int(len),
+               in->CurrentPosition() + base + 1);
   *data = static_cast<const char*>(p);
   *size = size_t(len);
   in->Skip(int(len));
 }
 
-void ReadScalar(lua_State* L, CodedInputStream* in, int type, int mode, const char* field,
-                int base) {
+void ReadScalar(lua_State* L, CodedInputStream* in, int type, int mode, int base) {
   int at = in->CurrentPosition() + base + 1;
   switch (type) {
     case kTypeBool:
@@ -422,7 +429,7 @@ void ReadScalar(lua_State* L, CodedInputStream* in, int type, int mode, const ch
     case kTypeSint64: {
       uint64_t v;
       if (!in->ReadVarint64(&v))
-        luaL_error(L, "invalid varint value at offset %d%s", at, FieldSuffix(L, field));
+        luaL_error(L, "invalid varint value at offset %d", at);
       switch (type) {
         case kTypeBool: lua_pushboolean(L, v != 0); break;
         case kTypeInt32: lua_pushinteger(L, int32_t(uint32_t(v))); break;
@@ -439,7 +446,7 @@ void ReadScalar(lua_State* L, CodedInputStream* in, int type, int mode, const ch
     case kTypeSfixed32: {
       uint32_t v;
       if (!in->ReadLittleEndian32(&v))
-        luaL_error(L, "invalid fixed32 value at offset %d%s", at, FieldSuffix(L, field));
+        luaL_error(L, "invalid fixed32 value at offset %d", at);
       if (type == kTypeFloat)
         lua_pushnumber(L, lua_Number(WFL::DecodeFloat(v)));
       else if (type == kTypeFixed32)
@@ -453,7 +460,7 @@ void ReadScalar(lua_State* L, CodedInputStream* in, int type, int mode, const ch
     case kTypeSfixed64: {
       uint64_t v;
       if (!in->ReadLittleEndian64(&v))
-        luaL_error(L, "invalid fixed64 value at offset %d%s", at, FieldSuffix(L, field));
+        luaL_error(L, "invalid fixed64 value at offset %d", at);
       if (type == kTypeDouble)
         lua_pushnumber(L, lua_Number(WFL::DecodeDouble(v)));
       else if (type == kTypeFixed64)
@@ -467,13 +474,12 @@ void ReadScalar(lua_State* L, CodedInputStream* in, int type, int mode, const ch
     case kTypeMessage: {
       const char* p;
       size_t n;
-      ReadBytes(L, in, &p, &n, field, base);
+      ReadBytes(L, in, &p, &n, base);
       lua_pushlstring(L, p, n);
       return;
     }
     default:
-      luaL_error(L, "unknown type %s (%d)%s", TypeName(type, "<unknown>"), type,
-                 FieldSuffix(L, field));
+      luaL_error(L, "unknown type %s (%d)", TypeName(type, "<unknown>"), type);
   }
 }
 
