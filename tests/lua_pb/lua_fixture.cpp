@@ -5,6 +5,7 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/io/tokenizer.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <fstream>
 #include <sstream>
@@ -33,6 +34,8 @@ class PoolCollector : public gp::DescriptorPool::ErrorCollector {
   }
   std::string text;
 };
+
+void SilentLog(gp::LogLevel, const char*, int, const std::string&) {}
 
 // Lua: compile_proto(text [, name]) -> descriptor set bytes, or raises.
 int LuaCompileProto(lua_State* L) {
@@ -109,7 +112,10 @@ std::string CompileProto(const std::string& text, const std::string& name, std::
   gp::compiler::Parser parser;
   parser.RecordErrorsTo(&collector);
   gp::FileDescriptorProto file;
-  if (!parser.Parse(&tokenizer, &file)) {
+  gp::LogHandler* old = gp::SetLogHandler(&SilentLog);  // "no syntax specified"
+  bool parsed = parser.Parse(&tokenizer, &file);
+  gp::SetLogHandler(old);
+  if (!parsed) {
     *error = collector.text.empty() ? "parse failed" : collector.text;
     return "";
   }

@@ -55,14 +55,266 @@ TEST_F(ModulesPbProtoc, CompilesAndLoadsText) {
 
 TEST_F(ModulesPbProtoc, ReportsErrorsWithLocation) {
   EXPECT_LUA(R"lua(
-    fails("x.proto:1:", protoc.new().compile, protoc.new(), "message { }", "x.proto")
-    fails("unknown type 'Nope'", protoc.new().compile, protoc.new(),
-          "message A { optional Nope n = 1; }", "y.proto")
-    fails("y.proto:2:", protoc.new().compile, protoc.new(),
-          "message A {\n optional Nope n = 1; }", "y.proto")
-    fails("already", protoc.new().compile, protoc.new(),
-          "message A { optional int32 a = 1; optional int32 b = 1; }")
-    fails("<input>:1:9: Expected message name.", function() protoc:load "message { }" end)
+    local cases = {
+      -- text                                                             error part
+      { "message { }",                                                    "x.proto:1:9: message name expected" },
+      { "message A { optional Nope n = 1; }",                             "x.proto:1:22: unknown type 'Nope'" },
+      { "message A {\n optional Nope n = 1; }",                           "x.proto:2:11: unknown type 'Nope'" },
+      { "msg M {}",                                                       "x.proto:1:1: unknown keyword 'msg'" },
+      { "syntax = 'proto2'; message M { int32 x = 1; }",                  "proto2 disallow missing label" },
+      { "message M { map<float, int32> m = 1; }",                         "invalid key type: float" },
+      { "message M { optional int32 x = 1; optional int32 x = 2; }",      "field name 'x' exists" },
+      { "message M { optional int32 x = 1; optional int32 y = 1; }",      "field number '1' exists" },
+      { "message M { optional int32 x = 0; }",                            "invalid tag number: 0" },
+      { "enum E { A = 0; A = 1; }",                                       "enum name 'A' exists" },
+      { "enum E { A = 0; B = 0; }",                                       "enum number '0' exists" },
+      { "message M { enum E { A = 0; B = 0; } }",                         "enum number '0' exists" },
+      { "enum E { A = 0; } extend E { optional int32 x = 1; }",           "message type expected in extension" },
+      { "syntax = 'proto3'; enum E { Z = 0; } message M {} service S { rpc R(E) returns (M); }",
+                                                                          "message type expected in parameter" },
+      { "syntax = 'proto3'; enum E { Z = 0; } message M {} service S { rpc R(M) returns (E); }",
+                                                                          "message type expected in return" },
+      { 'syntax = "proto2";\nmessage M {\n   optional int32 x = ;\n}',   "x.proto:3:23: field number expected" },
+      { "message M { optional string s = 1 [default = \"open",            "x.proto:1:46: unexpected end of string" },
+      { "/* never closed",                                                "x.proto:1:1: unfinished comment" },
+      { "message M { optional int32 x = 1 [default = 1x]; }",             "need space between number and identifier" },
+      { "message M { optional int32 x = 1 [default = 2147483648]; }",     "integer out of range" },
+      { "message M { optional uint32 x = 1 [default = -1]; }",            "unsigned field can't have negative default value" },
+      { "message M { optional int32 x = 1;",                              "'}' expected" },
+      { "import 'nowhere.proto';",                                        "module load error: nowhere.proto" },
+    }
+    for i, c in ipairs(cases) do
+      local ok, err = pcall(protoc.new().compile, protoc.new(), c[1], "x.proto")
+      assert(not ok, "case " .. i .. " compiled")
+      assert(tostring(err):find(c[2], 1, true), "case " .. i .. ": " .. tostring(err))
+    end
+    -- one parser remembers the types it defined
+    local p = protoc.new()
+    p:parse([[ message M { optional int32 x = 1; } ]], "first.proto")
+    fails("type .M already defined", p.parse, p, [[ message M { optional int32 x = 1; } ]], "second.proto")
+    -- a failed compile leaves nothing behind: the same name parses again
+    local q = protoc.new()
+    fails("unknown type 'Nope'", q.parse, q, [[ message M { optional Nope n = 1; } ]], "cache.proto")
+    eq(q.loaded["cache.proto"], nil)
+    eq(q.typemap[".M"], nil)
+    eq(q:parse([[ message M { optional int32 n = 1; } ]], "cache.proto").message_type[1].field[1].type,
+       "TYPE_INT32")
+    fails("<input>:1:9: message name expected", function() protoc.new():load "message { }" end)
+  )lua");
+}
+
+// What the text may be: the dialect content is written in, past what libprotoc accepts.
+TEST_F(ModulesPbProtoc, AcceptsTheLenientDialect) {
+  EXPECT_LUA(R"lua(
+    write("dep_nosemi.proto", [[ message Dep { optional int32 v = 1 } ]])
+    local accepted = {
+      -- a missing ';' after the last field, an import, an option, an enum value
+      [[ import "dep_nosemi.proto"
+         option optimize_for = SPEED
+         message A { optional Dep d = 1; optional int32 x = 2 }
+         enum E { Z = 0; O = 1 } ]],
+      -- a bool's default that is no bool is dropped
+      [[ message B { optional bool flag = 1 [default=foo]; optional bool on = 2 [default=true]; } ]],
+      -- [packed=true] on a map
+      [[ syntax = "proto3"; message C { map<string, int32> m = 1 [packed=true]; } ]],
+      -- proto3: an enum not starting at 0, extension ranges, required
+      [[ syntax = "proto3"; enum D { ONE = 1; TWO = 2; }
+         message DM { D d = 1; extensions 100 to 200; required int32 r = 2; } ]],
+      -- checks left to schema compilers: numbers past 2^29, reserved numbers and names in use,
+      -- repeated oneof names, packed strings, maps as extensions or with a label, any syntax
+      [[ message F { optional int32 big = 536870912; reserved 5; optional int32 five = 5;
+                     reserved "used"; optional int32 used = 6;
+                     oneof o { int32 a = 7; } oneof o { int32 b = 8; }
+                     repeated string s = 9 [packed = true]; optional map<string, int32> om = 10;
+                     extensions 100 to max; }
+         extend F { map<string, int32> xm = 100; } ]],
+      [[ syntax = "proto4"; message G { optional int32 x = 1; } ]],
+    }
+    local p = protoc.new()
+    p:addpath(TMP)
+    for i, text in ipairs(accepted) do
+      local ok, err = pcall(p.load, p, text, "lenient" .. i .. ".proto")
+      assert(ok, "case " .. i .. ": " .. tostring(err))
+    end
+    roundtrip("A", { d = {}, x = 3 })
+    eq(pb.enum("E", 1), "O")
+    eq(select(4, pb.field("B", "flag")), nil)
+    eq(select(4, pb.field("B", "on")), "true")
+    roundtrip("C", { m = { a = 1 } })
+    eq(pb.decode("DM", ""), { d = 0, r = 0 })
+    eq(pb.enum("D", 1), "ONE")
+    eq(select(2, pb.field("F", "big")), 536870912)
+    roundtrip("F", { five = 5, used = 6, b = 8, s = { "x" }, om = { k = 1 }, xm = { j = 2 } },
+              { five = 5, used = 6, b = 8, o = "b", s = { "x" }, om = { k = 1 }, xm = { j = 2 } })
+    roundtrip("G", { x = 1 })
+  )lua");
+}
+
+// Hostile text: nesting is bounded with a clear error, and memory stays linear in the input
+// (names are bounded, so the full names written for every reference cannot blow up).
+TEST_F(ModulesPbProtoc, DeepOrHugeTextIsRefused) {
+  EXPECT_LUA(R"lua(
+    local cases = {
+      { ("message M {"):rep(100000) .. ("}"):rep(100000), "nested too deeply (more than 64 levels)" },
+      { ("message M {"):rep(5000) .. ("}"):rep(5000),     "nested too deeply" },
+      { ("message M { optional group G = 1 {"):rep(40) .. ("}}"):rep(40), "nested too deeply" },
+      { "package " .. ("a."):rep(50000) .. "b; message X {}", "name too long (more than 1024 characters)" },
+      { "message " .. ("N"):rep(2000) .. " {}",            "name too long" },
+      { "package " .. ("p"):rep(1000) .. "; message " .. ("Q"):rep(100) .. " {}", "name too long" },
+      { "message M { optional " .. ("a."):rep(600) .. "B b = 1; }", "name too long" },
+    }
+    for i, c in ipairs(cases) do
+      local ok, err = pcall(protoc.new().compile, protoc.new(), c[1], "hostile.proto")
+      assert(not ok, "case " .. i .. " compiled")
+      assert(tostring(err):find(c[2], 1, true), "case " .. i .. ": " .. tostring(err))
+    end
+    -- 64 levels are fine, and so is a big flat file
+    assert(protoc.new():compile(("message M {"):rep(64) .. ("}"):rep(64)))
+    local many = {}
+    for i = 1, 5000 do many[i] = ("message M%d { optional M%d next = 1; }"):format(i, i % 5000 + 1) end
+    assert(protoc.new():compile(table.concat(many, "\n")))
+    -- an option value's braces are counted, never followed recursively
+    assert(protoc.new():compile("option (x) = " .. ("{"):rep(100000) .. ("}"):rep(100000) .. ";"))
+    -- a chain of imports deeper than 64 files
+    for i = 1, 70 do write(("chain%d.proto"):format(i), ('import "chain%d.proto";'):format(i + 1)) end
+    write("chain71.proto", "message End {}")
+    local p = protoc.new()
+    p:addpath(TMP)
+    fails("imports nested too deeply", p.compilefile, p, "chain1.proto")
+  )lua");
+}
+
+// Members scripts use besides compiling: error, resolve, typemap and reset.
+TEST_F(ModulesPbProtoc, ParserMembers) {
+  EXPECT_LUA(R"lua(
+    eq(type(protoc.error), "function")
+    eq(type(protoc.resolve), "function")
+    eq(type(protoc.typemap), "table")
+    fails("custom failure", function() protoc.new():error "custom failure" end)
+    fails("plain failure", protoc.error, "plain failure")
+    local p = protoc.new()
+    eq(p.typemap, {})
+    assert(p.typemap ~= protoc.typemap, "every parser has its own")
+    p:parse([[ package tm; message M { enum K { A = 0; } } enum E { Z = 0; } ]], "tm.proto")
+    eq(p.typemap, { [".tm.M"] = "message", [".tm.M.K"] = "enum", [".tm.E"] = "enum" })
+    -- resolve: names of a hand-made descriptor table, against the parser's types
+    local info = { name = "hand.proto", package = "tm", message_type = {
+      { name = "H", field = {
+        { name = "m", number = 1, label = "LABEL_OPTIONAL", type_name = "M" },
+        { name = "k", number = 2, label = "LABEL_OPTIONAL", type_name = "M.K" },
+        { name = "h", number = 3, label = "LABEL_OPTIONAL", type_name = "H" } } } } }
+    eq(p:resolve(info), info)
+    local f = info.message_type[1].field
+    eq({ f[1].type_name, f[1].type }, { ".tm.M", "TYPE_MESSAGE" })
+    eq({ f[2].type_name, f[2].type }, { ".tm.M.K", "TYPE_ENUM" })
+    eq({ f[3].type_name, f[3].type }, { ".tm.H", "TYPE_MESSAGE" })
+    eq(p:resolve(nil, info), info, "also called as resolve(lex, info)")
+    fails("unknown type 'Gone'", p.resolve, p, { name = "bad.proto", message_type = {
+      { name = "B", field = { { name = "g", number = 1, label = "LABEL_OPTIONAL", type_name = "Gone" } } } } })
+    -- reset forgets what was parsed
+    p:reset()
+    eq(p.loaded, {})
+    eq(p.typemap, {})
+    p:parse([[ package tm; message M {} ]], "tm.proto")
+    -- the module itself is the shared default parser: its files serve later imports
+    assert(protoc:load([[ package shared; message S { optional int32 v = 1; } ]], "shared.proto"))
+    eq(protoc.typemap[".shared.S"], "message")
+    assert(protoc:load [[ import "shared.proto"; message UsesShared { optional shared.S s = 1; } ]])
+    roundtrip("UsesShared", { s = { v = 1 } })
+  )lua");
+}
+
+// The open-source module's own expectations for its compiler (their tests' cases).
+TEST_F(ModulesPbProtoc, MatchesTheOpenSourceCompilersTests) {
+  EXPECT_LUA(R"lua(
+    local function set_of(p, src, name)
+      return pb.decode(".google.protobuf.FileDescriptorSet", p:compile(src, name))
+    end
+    local function first(src, name) return set_of(protoc.new(), src, name).file[1] end
+    -- lexer
+    local f = first([[ syntax = "proto2";
+      enum E { OCT = 010; HEX = 0x11; NEG = -1; }
+      message M {
+        optional double a = 1 [default = 1e3]; optional double b = 2 [default = 1.5e-3];
+        optional string c = 3 [default = "\x41\101"]; optional string d = 4 [default = "\x4142"];
+        optional string e = 5 [default = "\1011"]; optional string g = 6 [default = "\400"];
+        optional string h = 7 [default = "\777"];
+        optional string i = 8 [default = "tab\there\nnl \\ \'q"];
+      } ]], "lexer.proto")
+    eq({ f.enum_type[1].value[1].number, f.enum_type[1].value[2].number, f.enum_type[1].value[3].number },
+       { 8, 17, -1 })
+    local d = {}
+    for _, fld in ipairs(f.message_type[1].field) do d[fld.name] = fld.default_value end
+    eq(d, { a = "1000", b = "0.0015", c = "AA", d = "A42", e = "A1", g = "\0", h = "\255",
+            i = "tab\there\nnl \\ 'q" })
+    -- maps, oneofs, services
+    f = first([[ syntax = "proto3"; message M { map<string, int32> m = 1; map<int32, N> n = 2;
+                 oneof body { int32 a = 3; string b = 4; } oneof other { bool c = 5; } }
+                 message N { int32 x = 1; }
+                 service S { rpc U(M) returns (N); rpc C(stream M) returns (N);
+                             rpc B(stream M) returns (stream N) { option deprecated = true; } } ]],
+               "shapes.proto")
+    local m = f.message_type[1]
+    eq(m.nested_type[1].name, "MEntry")
+    eq(m.nested_type[1].options.map_entry, true)
+    eq({ m.nested_type[1].field[1].type, m.nested_type[1].field[2].type }, { "TYPE_STRING", "TYPE_INT32" })
+    eq({ m.field[1].type, m.field[1].type_name, m.field[1].label }, { "TYPE_MESSAGE", ".M.MEntry", "LABEL_REPEATED" })
+    eq(m.nested_type[2].field[2].type_name, ".N")
+    eq({ m.oneof_decl[1].name, m.oneof_decl[2].name }, { "body", "other" })
+    eq({ m.field[3].oneof_index, m.field[4].oneof_index, m.field[5].oneof_index }, { 0, 0, 1 })
+    local s = f.service[1]
+    eq({ s.method[1].input_type, s.method[1].client_streaming, s.method[1].server_streaming },
+       { ".M", nil, nil })
+    eq({ s.method[2].client_streaming, s.method[3].server_streaming, s.method[3].options.deprecated },
+       { true, true, true })
+    -- ranges: message ends are exclusive ("to max" is 2^29), enum ends inclusive
+    f = first([[ syntax = "proto2"; message M { extensions 100 to 200; extensions 300; extensions 400 to max;
+                 reserved 500 to 510; reserved 520; reserved 600 to max; }
+                 enum E { A = 0; reserved 5 to 7; reserved 400 to max; } ]], "ranges.proto")
+    local r = f.message_type[1]
+    eq({ r.extension_range[1]["end"], r.extension_range[2]["end"], r.extension_range[3]["end"] },
+       { 201, 301, 536870912 })
+    eq({ r.reserved_range[1]["end"], r.reserved_range[2]["end"], r.reserved_range[3]["end"] },
+       { 511, 521, 536870912 })
+    eq({ f.enum_type[1].reserved_range[1]["end"], f.enum_type[1].reserved_range[2]["end"] },
+       { 7, 2147483647 })
+    -- an option other than default leaves default_value unset
+    f = first([[ syntax = "proto2"; message M { optional string s = 1 [deprecated = true];
+                 repeated int32 r = 2 [packed = true]; } ]], "nodefault.proto")
+    eq({ f.message_type[1].field[1].default_value, f.message_type[1].field[2].default_value }, { nil, nil })
+    -- proto3 optional: one synthetic oneof per field, named as protoc names them, after the real ones
+    f = first([[ syntax = "proto3"; message M { optional int32 _x = 1; oneof _y { int32 a = 2; }
+                 optional int32 y = 3; } ]], "optnames.proto")
+    local names = {}
+    for i, o in ipairs(f.message_type[1].oneof_decl) do names[i] = o.name end
+    eq(names, { "_y", "X_x", "X_y" })
+    eq({ f.message_type[1].field[1].oneof_index, f.message_type[1].field[3].oneof_index }, { 1, 2 })
+    -- a proto3 optional extension gets no oneof
+    local p = protoc.new()
+    p.unknown_type = true
+    f = set_of(p, [[ syntax = "proto3"; extend google.protobuf.MessageOptions { optional string foo = 50000; } ]],
+               "optext.proto").file[1]
+    eq({ f.extension[1].proto3_optional, f.extension[1].oneof_index }, { true, nil })
+    -- unknown types: a pattern, a callback naming the type and its kind, an absolute name
+    p = protoc.new()
+    p.unknown_type = function(self, name) return ".My" .. name, "enum" end
+    eq(first and set_of(p, "message M { optional Foo f = 1; }", "cb.proto").file[1].message_type[1].field[1].type,
+       "TYPE_ENUM")
+    p = protoc.new()
+    p.unknown_type = function(self, name) return ".X" .. name, "bogus" end
+    fails("invalid type 'bogus'", p.parse, p, "message M { optional Foo f = 1; }", "bogus.proto")
+    p = protoc.new()
+    p.unknown_type = true
+    eq(set_of(p, "message M { optional .Foo f = 1; }", "abs.proto").file[1].message_type[1].field[1].type_name,
+       ".Foo")
+    p = protoc.new()
+    p.unknown_type = "Foo.*"
+    assert(p:compile("message M { optional FooBar f = 1; }", "pat.proto"))
+    fails("unknown type 'BarBar'", p.parse, p, "message M2 { optional BarBar f = 1; }", "pat2.proto")
+    p = protoc.new()
+    p.unknown_import = "foo%."
+    eq(p:parse('import "foo.proto";', "ui.proto").dependency[1], "foo.proto")
+    fails("module load error", p.parse, p, 'import "bar.proto";', "ui2.proto")
   )lua");
 }
 

@@ -1,31 +1,27 @@
-// The "protoc" Lua module: compiles .proto text for "pb".
-//
-// libprotoc's Parser turns text into FileDescriptorProtos; imports are found on the parser's
-// search paths (or among the descriptors built into libprotobuf for google/protobuf/*.proto);
-// type names are resolved here, so that unknown imports and types can be let through as the
-// scripts ask; libprotobuf's DescriptorPool (allowing unknown dependencies) then checks the
-// result and writes the final descriptors, as `protoc -o` would.
+// The "protoc" Lua module: compiles .proto text for "pb", with the interface of the
+// open-source Lua module of that name (parsers made by protoc.new(), or the module itself as
+// the shared default parser; `paths`, `loaded`, `typemap`, `unknown_import`, `unknown_type`,
+// `include_imports`, `proto3_optional`, `on_import`). The text is read by our own parser
+// (proto_parser.h) in the lenient dialect content is written in; imports come from
+// `loaded`, the search paths, the descriptors built into libprotobuf (google/protobuf/*.proto)
+// or the `unknown_import` rule.
 //
 // Lua may raise (longjmp) out of any API call, which would skip C++ destructors. So the work
 // runs in a C++ scope that calls Lua only through lua_pcall, and results and errors are pushed
 // to Lua after that scope has ended.
-#include <google/protobuf/compiler/parser.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/io/tokenizer.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
-#include <google/protobuf/stubs/logging.h>
 
+#include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "lua/modules/pb/lua_pb.h"
 #include "lua/modules/pb/pb_internal.h"
+#include "lua/modules/pb/proto_compiler.h"
 
 namespace luapb {
 namespace {
@@ -33,43 +29,8 @@ namespace {
 namespace gp = google::protobuf;
 
 constexpr const char* kInputName = "<input>";
-
-class TextErrors : public gp::io::ErrorCollector {
- public:
-  explicit TextErrors(std::string name) : name_(std::move(name)) {}
-  void AddError(int line, int column, const std::string& message) override {
-    if (!text.empty()) text += "\n";
-    text += name_ + ":" + std::to_string(line + 1) + ":" + std::to_string(column + 1) + ": " +
-            message;
-  }
-  std::string text;
-
- private:
-  std::string name_;
-};
-
-class PoolErrors : public gp::DescriptorPool::ErrorCollector {
- public:
-  void AddError(const std::string& filename, const std::string& element, const gp::Message*,
-                ErrorLocation, const std::string& message) override {
-    if (!text.empty()) text += "\n";
-    text += filename + ": " + (element.empty() ? "" : element + ": ") + message;
-  }
-  void AddWarning(const std::string&, const std::string&, const gp::Message*, ErrorLocation,
-                  const std::string&) override {}
-  std::string text;
-};
-
-void SilentLog(gp::LogLevel, const char*, int, const std::string&) {}
-
-// Lua side of one operation: the stack slots the C++ work reads from.
-struct LuaSide {
-  lua_State* L = nullptr;
-  int self = 0;            // the parser table
-  int loaded = 0;          // self.loaded
-  int unknown_import = 0;  // self.unknown_import
-  int unknown_type = 0;    // self.unknown_type
-};
+// An imported .proto file larger than this is refused.
+constexpr uintmax_t kMaxFileSize = uintmax_t(64) << 20;
 
 // pcall'd helpers -----------------------------------------------------------------------------
 
@@ -119,424 +80,187 @@ bool MatchPattern(lua_State* L, const std::string& s, int pattern_idx, bool* mat
   return true;
 }
 
-// The compiler --------------------------------------------------------------------------------
+// Encodes the descriptor table on top of the stack (popped) into *out.
+bool TableToDescriptor(lua_State* L, gp::FileDescriptorProto* out, std::string* err,
+                       const std::string& which) {
+  lua_pushcfunction(L, EncodeInfo);
+  lua_insert(L, -2);
+  if (!PCall(L, 1, 1, err)) return false;
+  size_t n = 0;
+  const char* p = lua_tolstring(L, -1, &n);
+  const bool parsed = p && proto::ParseQuietly(p, n, out);
+  lua_pop(L, 1);
+  if (!parsed) *err = "bad descriptor table " + which;
+  return parsed;
+}
 
-struct Symbol {
-  bool is_enum = false;
-  bool is_package = false;
+bool ReadFile(const std::string& path, std::string* out, bool* too_large) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return false;
+  if (size > kMaxFileSize) {
+    *too_large = true;
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  *out = ss.str();
+  return true;
+}
+
+// The Lua side of one compile: the stack slots the host reads from.
+struct LuaSide {
+  lua_State* L = nullptr;
+  int self = 0;            // the parser table
+  int loaded = 0;          // self.loaded
+  int unknown_import = 0;  // self.unknown_import
+  int unknown_type = 0;    // self.unknown_type
 };
 
-class Compiler {
+class LuaHost : public proto::CompilerHost {
  public:
-  Compiler(LuaSide lua, std::vector<std::string> paths, bool proto3_optional)
-      : lua_(lua), paths_(std::move(paths)), proto3_optional_(proto3_optional) {}
+  LuaHost(LuaSide lua, std::vector<std::string> paths, std::shared_ptr<TypeDB> db)
+      : lua_(lua), paths_(std::move(paths)), db_(std::move(db)) {}
 
-  // Parses `text` as file `name` (and its imports); false with error().
-  bool CompileText(const std::string& text, const std::string& name) {
-    return ParseAndResolve(text, name);
-  }
-
-  // Finds and compiles a file by name, as an import would.
-  bool CompileFile(const std::string& name) { return Require(name); }
-
-  // Checks everything with libprotobuf and collects the final descriptors of `name` (with its
-  // imports first when `with_imports`).
-  bool Finish(const std::string& name, bool with_imports) {
-    pool_.AllowUnknownDependencies();
-    const gp::FileDescriptor* fd = Build(name);
-    if (fd == nullptr) return false;
-    std::vector<const gp::FileDescriptor*> list;
-    std::set<const gp::FileDescriptor*> seen;
-    if (with_imports) Collect(fd, &seen, &list);
-    if (list.empty() || list.back() != fd) list.push_back(fd);
-    gp::FileDescriptorSet set;
-    for (const gp::FileDescriptor* f : list) {
-      if (f->name() == kInputName && f != fd) continue;
-      if (missing_.count(f->name())) continue;
-      Output(f, set.add_file());
-    }
-    set_bytes_ = set.SerializeAsString();
-    for (const std::string& n : fresh_) {
-      const gp::FileDescriptor* f = pool_.FindFileByName(n);
-      gp::FileDescriptorProto p;
-      if (f) Output(f, &p);
-      fresh_bytes_.emplace_back(n, p.SerializeAsString());
-    }
-    return true;
-  }
-
-  const std::string& error() const { return error_; }
-  const std::string& set_bytes() const { return set_bytes_; }
-  // Files parsed from text during this run, as FileDescriptorProto bytes (for self.loaded).
-  const std::vector<std::pair<std::string, std::string>>& fresh() const { return fresh_bytes_; }
-  // Names marked as being loaded in self.loaded; cleared again when the run fails.
-  const std::vector<std::string>& marked() const { return marked_; }
-
- private:
-  bool Fail(const std::string& msg) {
-    if (error_.empty()) error_ = msg;
-    return false;
-  }
-
-  void SetLoaded(const std::string& name, bool loading) {
-    lua_State* L = lua_.L;
-    lua_pushlstring(L, name.data(), name.size());
-    if (loading)
-      lua_pushboolean(L, 1);
-    else
-      lua_pushnil(L);
-    lua_rawset(L, lua_.loaded);
-  }
-
-  bool ParseAndResolve(const std::string& text, const std::string& name) {
-    gp::io::ArrayInputStream raw(text.data(), int(text.size()));
-    TextErrors errors(name);
-    gp::io::Tokenizer tokenizer(&raw, &errors);
-    gp::compiler::Parser parser;
-    parser.RecordErrorsTo(&errors);
-    auto locs = std::make_unique<gp::compiler::SourceLocationTable>();
-    parser.RecordSourceLocationsTo(locs.get());
-    gp::FileDescriptorProto file;
-    gp::LogHandler* old = gp::SetLogHandler(&SilentLog);  // "no syntax specified" chatter
-    bool ok = parser.Parse(&tokenizer, &file);
-    gp::SetLogHandler(old);
-    if (!ok || !errors.text.empty())
-      return Fail(errors.text.empty() ? name + ": parse error" : errors.text);
-    file.set_name(name);
-    if (!proto3_optional_ && file.syntax() == "proto3")
-      for (const auto& m : file.message_type())
-        if (HasProto3Optional(m)) return Fail(name + ": proto3 disallow 'optional' label");
-    if (name != kInputName) {
-      SetLoaded(name, true);
-      marked_.push_back(name);
-    }
-    for (const std::string& dep : file.dependency())
-      if (!Require(dep)) return false;
-    if (!Resolve(&file, *locs, name)) return false;
-    files_[name] = std::move(file);
-    fresh_.push_back(name);
-    return true;
-  }
-
-  static bool HasProto3Optional(const gp::DescriptorProto& m) {
-    for (const auto& f : m.field())
-      if (f.proto3_optional()) return true;
-    for (const auto& n : m.nested_type())
-      if (HasProto3Optional(n)) return true;
-    return false;
-  }
-
-  // Adds `file` as `name` to files_, after the imports it names.
-  bool AddWithImports(const std::string& name, gp::FileDescriptorProto file) {
-    for (const std::string& dep : file.dependency())
-      if (!Require(dep)) return false;
-    files_[name] = std::move(file);
-    return true;
-  }
-
-  // Adds the descriptor table on top of the stack (popped) as `name`; `which` says which table
-  // in the failure.
-  bool AddFromTable(const std::string& name, const std::string& which) {
-    lua_State* L = lua_.L;
-    lua_pushcfunction(L, EncodeInfo);
-    lua_insert(L, -2);
-    if (!PCall(L, 1, 1, &error_)) return false;
-    size_t n = 0;
-    const char* p = lua_tolstring(L, -1, &n);
-    gp::FileDescriptorProto file;
-    const bool parsed = p && file.ParseFromArray(p, int(n));
-    lua_pop(L, 1);
-    if (!parsed) return Fail("bad descriptor table " + which);
-    file.set_name(name);
-    return AddWithImports(name, std::move(file));
-  }
-
-  // Makes the import `name` available in files_ (or marks it missing, when allowed).
-  bool Require(const std::string& name) {
-    if (files_.count(name) || missing_.count(name)) return true;
+  proto::ImportSource FindImport(const std::string& name) override {
+    proto::ImportSource src;
     lua_State* L = lua_.L;
     lua_pushlstring(L, name.data(), name.size());
     int type = lua_rawget(L, lua_.loaded);
-    if (type == LUA_TBOOLEAN && lua_toboolean(L, -1)) {
-      lua_pop(L, 1);
-      return Fail("loop loaded: " + name);
+    if (type == LUA_TTABLE) {  // parsed earlier by this parser
+      src.kind = TableToDescriptor(L, &src.descriptor, &src.error,
+                                   "in loaded[\"" + name + "\"]")
+                     ? proto::ImportSource::kDescriptor
+                     : proto::ImportSource::kFailed;
+      return src;
     }
-    if (type == LUA_TTABLE)  // parsed earlier by this parser
-      return AddFromTable(name, "in loaded[\"" + name + "\"]");
     lua_pop(L, 1);
+    if (type == LUA_TBOOLEAN) {  // being parsed by a call further up
+      src.kind = proto::ImportSource::kFailed;
+      src.error = "loop loaded: " + name;
+      return src;
+    }
     std::string tried;
     for (const std::string& dir : paths_) {
       std::string path = dir.empty() ? name : dir + "/" + name;
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
-        tried += "\n\t" + path + ": No such file or directory";
-        continue;
+      bool too_large = false;
+      if (ReadFile(path, &src.text, &too_large)) {
+        src.kind = proto::ImportSource::kText;
+        return src;
       }
-      std::stringstream ss;
-      ss << in.rdbuf();
-      return ParseAndResolve(ss.str(), name);
+      if (too_large) {
+        src.kind = proto::ImportSource::kFailed;
+        src.error = path + ": file too large";
+        return src;
+      }
+      tried += "\n\t" + path + ": No such file or directory";
     }
-    if (const gp::FileDescriptor* builtin = gp::DescriptorPool::generated_pool()->FindFileByName(name)) {
-      gp::FileDescriptorProto file;
-      builtin->CopyTo(&file);
-      return AddWithImports(name, std::move(file));
+    if (const gp::FileDescriptor* builtin =
+            gp::DescriptorPool::generated_pool()->FindFileByName(name)) {
+      builtin->CopyTo(&src.descriptor);
+      src.kind = proto::ImportSource::kDescriptor;
+      return src;
     }
     int how = lua_type(L, lua_.unknown_import);
     if (how == LUA_TBOOLEAN && lua_toboolean(L, lua_.unknown_import)) {
-      missing_.insert(name);
-      return true;
+      src.kind = proto::ImportSource::kMissing;
+      return src;
     }
     if (how == LUA_TSTRING) {
       bool matched = false;
-      if (!MatchPattern(L, name, lua_.unknown_import, &matched, &error_)) return false;
-      if (matched) {
-        missing_.insert(name);
-        return true;
+      if (!MatchPattern(L, name, lua_.unknown_import, &matched, &src.error)) {
+        src.kind = proto::ImportSource::kFailed;
+        return src;
       }
-    } else if (how == LUA_TFUNCTION || (how != LUA_TNIL && how != LUA_TBOOLEAN)) {
+      if (matched) {
+        src.kind = proto::ImportSource::kMissing;
+        return src;
+      }
+    } else if (how != LUA_TNIL && how != LUA_TBOOLEAN) {
       lua_pushvalue(L, lua_.unknown_import);
       lua_pushvalue(L, lua_.self);
       lua_pushlstring(L, name.data(), name.size());
-      if (!PCall(L, 2, 1, &error_)) return false;
-      if (lua_istable(L, -1)) return AddFromTable(name, "for import " + name);
+      if (!PCall(L, 2, 1, &src.error)) {
+        src.kind = proto::ImportSource::kFailed;
+        return src;
+      }
+      if (lua_istable(L, -1)) {
+        src.kind = TableToDescriptor(L, &src.descriptor, &src.error, "for import " + name)
+                       ? proto::ImportSource::kDescriptor
+                       : proto::ImportSource::kFailed;
+        return src;
+      }
       bool given = lua_toboolean(L, -1);
       lua_pop(L, 1);
       if (given) {
-        missing_.insert(name);
-        return true;
+        src.kind = proto::ImportSource::kMissing;
+        return src;
       }
     }
-    return Fail("module load error: " + name + tried);
+    src.kind = proto::ImportSource::kNotFound;
+    src.error = tried;
+    return src;
   }
 
-  // Symbols -----------------------------------------------------------------------------------
-
-  void AddPackage(std::map<std::string, Symbol>* syms, const std::string& pkg) {
-    if (pkg.empty()) return;
-    std::string full;
-    size_t start = 0;
-    while (start <= pkg.size()) {
-      size_t dot = pkg.find('.', start);
-      if (dot == std::string::npos) dot = pkg.size();
-      full = "." + pkg.substr(0, dot);
-      Symbol s;
-      s.is_package = true;
-      syms->emplace(full, s);
-      start = dot + 1;
-    }
-  }
-
-  void AddMessage(std::map<std::string, Symbol>* syms, const std::string& scope,
-                  const gp::DescriptorProto& m) {
-    std::string full = scope + "." + m.name();
-    (*syms)[full] = Symbol{};
-    for (const auto& e : m.enum_type()) (*syms)[full + "." + e.name()].is_enum = true;
-    for (const auto& n : m.nested_type()) AddMessage(syms, full, n);
-  }
-
-  void AddFile(std::map<std::string, Symbol>* syms, const gp::FileDescriptorProto& f) {
-    AddPackage(syms, f.package());
-    std::string scope = f.package().empty() ? "" : "." + f.package();
-    for (const auto& e : f.enum_type()) (*syms)[scope + "." + e.name()].is_enum = true;
-    for (const auto& m : f.message_type()) AddMessage(syms, scope, m);
-  }
-
-  void AddDeps(std::map<std::string, Symbol>* syms, const gp::FileDescriptorProto& f,
-               std::set<std::string>* seen) {
-    for (const std::string& dep : f.dependency()) {
-      if (!seen->insert(dep).second) continue;
-      auto it = files_.find(dep);
-      if (it == files_.end()) continue;
-      AddFile(syms, it->second);
-      AddDeps(syms, it->second, seen);
-    }
-  }
-
-  // Finds `name` as written in `scope` (C++-like: innermost scope first).
-  const Symbol* Lookup(const std::map<std::string, Symbol>& syms, const std::string& name,
-                       std::string scope, std::string* full) {
-    if (!name.empty() && name[0] == '.') {
-      auto it = syms.find(name);
-      if (it == syms.end() || it->second.is_package) return nullptr;
-      *full = name;
-      return &it->second;
-    }
-    for (;;) {
-      std::string candidate = scope + "." + name;
-      auto it = syms.find(candidate);
-      if (it != syms.end() && !it->second.is_package) {
-        *full = candidate;
-        return &it->second;
-      }
-      if (scope.empty()) return nullptr;
-      size_t dot = scope.rfind('.');
-      scope = dot == std::string::npos ? "" : scope.substr(0, dot);
-    }
-  }
-
-  std::string Where(const gp::compiler::SourceLocationTable& locs, const gp::Message* m,
-                    const std::string& file) {
-    int line = 0, col = 0;
-    if (locs.Find(m, gp::DescriptorPool::ErrorCollector::TYPE, &line, &col))
-      return file + ":" + std::to_string(line + 1) + ":" + std::to_string(col + 1) + ": ";
-    return file + ": ";
-  }
-
-  // Resolves `name` or applies the unknown_type rule; *is_enum tells the kind.
-  bool ResolveName(const std::map<std::string, Symbol>& syms, const std::string& name,
-                   const std::string& scope, std::string* full, bool* is_enum,
-                   const std::string& where) {
-    if (const Symbol* s = Lookup(syms, name, scope, full)) {
-      *is_enum = s->is_enum;
-      return true;
-    }
+  proto::UnknownTypeAnswer UnknownType(const std::string& name) override {
+    proto::UnknownTypeAnswer a;
     lua_State* L = lua_.L;
-    std::string bare = !name.empty() && name[0] == '.' ? name.substr(1) : name;
     int how = lua_type(L, lua_.unknown_type);
-    bool allow = false;
-    *is_enum = false;
-    *full = "." + bare;
     if (how == LUA_TBOOLEAN) {
-      allow = lua_toboolean(L, lua_.unknown_type);
+      a.allow = lua_toboolean(L, lua_.unknown_type);
     } else if (how == LUA_TSTRING) {
-      if (!MatchPattern(L, bare, lua_.unknown_type, &allow, &error_)) return false;
+      if (!MatchPattern(L, name, lua_.unknown_type, &a.allow, &a.error)) a.failed = true;
     } else if (how != LUA_TNIL) {
       lua_pushvalue(L, lua_.unknown_type);
       lua_pushvalue(L, lua_.self);
-      lua_pushlstring(L, bare.data(), bare.size());
-      if (!PCall(L, 2, 2, &error_)) return false;
-      if (lua_type(L, -2) == LUA_TSTRING) {
-        *full = lua_tostring(L, -2);
-        allow = true;
-      } else {
-        allow = lua_toboolean(L, -2);
+      lua_pushlstring(L, name.data(), name.size());
+      if (!PCall(L, 2, 2, &a.error)) {
+        a.failed = true;
+        return a;
       }
-      if (lua_type(L, -1) == LUA_TSTRING) *is_enum = std::string(lua_tostring(L, -1)) == "enum";
+      if (lua_type(L, -2) == LUA_TSTRING) {
+        size_t n = 0;
+        const char* s = lua_tolstring(L, -2, &n);
+        a.full_name.assign(s, n);
+        if (a.full_name.empty() || a.full_name[0] != '.') a.full_name.insert(0, ".");
+        a.allow = true;
+      } else {
+        a.allow = lua_toboolean(L, -2);
+      }
+      if (a.allow && lua_type(L, -1) == LUA_TSTRING) {
+        std::string kind = lua_tostring(L, -1);
+        if (kind == "enum") {
+          a.is_enum = true;
+        } else if (kind != "message") {
+          a.failed = true;
+          a.error = "invalid type '" + kind + "'";
+        }
+      }
       lua_pop(L, 2);
     }
-    if (!allow) return Fail(where + "unknown type '" + name + "'");
+    return a;
+  }
+
+  bool FindOptionExtension(const std::string& options_type, std::string_view name,
+                           proto::ExtensionInfo* out) override {
+    if (!db_) return false;
+    Type* t = db_->Find(options_type);
+    Field* f = t ? t->FindByName(name) : nullptr;
+    if (f == nullptr || !f->live || f->type_id == kTypeNone || f->type_id >= kTypeCount) return false;
+    out->number = f->number;
+    out->type = gp::FieldDescriptorProto::Type(f->type_id);
+    if (f->type_id == kTypeEnum && f->type != nullptr)
+      for (Field* v : f->type->Sorted()) out->enum_values.emplace_back(v->name, v->number);
     return true;
   }
 
-  bool ResolveField(const std::map<std::string, Symbol>& syms, gp::FieldDescriptorProto* f,
-                    const std::string& scope, const gp::compiler::SourceLocationTable& locs,
-                    const std::string& file) {
-    bool is_enum = false;
-    std::string full;
-    if (f->has_extendee()) {
-      if (!ResolveName(syms, f->extendee(), scope, &full, &is_enum, Where(locs, f, file)))
-        return false;
-      if (is_enum) return Fail(Where(locs, f, file) + "message type expected in extension");
-      f->set_extendee(full);
-    }
-    if (f->has_type_name()) {
-      if (!ResolveName(syms, f->type_name(), scope, &full, &is_enum, Where(locs, f, file)))
-        return false;
-      f->set_type_name(full);
-      if (!f->has_type() || f->type() != gp::FieldDescriptorProto::TYPE_GROUP)
-        f->set_type(is_enum ? gp::FieldDescriptorProto::TYPE_ENUM
-                            : gp::FieldDescriptorProto::TYPE_MESSAGE);
-    }
-    return true;
-  }
-
-  bool ResolveMessage(const std::map<std::string, Symbol>& syms, gp::DescriptorProto* m,
-                      const std::string& scope, const gp::compiler::SourceLocationTable& locs,
-                      const std::string& file) {
-    std::string full = scope + "." + m->name();
-    for (auto& f : *m->mutable_field())
-      if (!ResolveField(syms, &f, full, locs, file)) return false;
-    for (auto& f : *m->mutable_extension())
-      if (!ResolveField(syms, &f, full, locs, file)) return false;
-    for (auto& n : *m->mutable_nested_type())
-      if (!ResolveMessage(syms, &n, full, locs, file)) return false;
-    return true;
-  }
-
-  bool Resolve(gp::FileDescriptorProto* file, const gp::compiler::SourceLocationTable& locs,
-               const std::string& name) {
-    std::map<std::string, Symbol> syms;
-    AddFile(&syms, *file);
-    std::set<std::string> seen;
-    AddDeps(&syms, *file, &seen);
-    std::string scope = file->package().empty() ? "" : "." + file->package();
-    for (auto& m : *file->mutable_message_type())
-      if (!ResolveMessage(syms, &m, scope, locs, name)) return false;
-    for (auto& f : *file->mutable_extension())
-      if (!ResolveField(syms, &f, scope, locs, name)) return false;
-    for (auto& s : *file->mutable_service()) {
-      for (auto& rpc : *s.mutable_method()) {
-        bool is_enum = false;
-        std::string full;
-        if (!ResolveName(syms, rpc.input_type(), scope, &full, &is_enum, name + ": ")) return false;
-        rpc.set_input_type(full);
-        if (!ResolveName(syms, rpc.output_type(), scope, &full, &is_enum, name + ": "))
-          return false;
-        rpc.set_output_type(full);
-      }
-    }
-    return true;
-  }
-
-  // Building ----------------------------------------------------------------------------------
-
-  const gp::FileDescriptor* Build(const std::string& name) {
-    if (const gp::FileDescriptor* fd = pool_.FindFileByName(name)) return fd;
-    auto it = files_.find(name);
-    if (it == files_.end()) return nullptr;
-    for (const std::string& dep : it->second.dependency())
-      if (files_.count(dep) && Build(dep) == nullptr) return nullptr;
-    PoolErrors errors;
-    const gp::FileDescriptor* fd = pool_.BuildFileCollectingErrors(it->second, &errors);
-    if (fd == nullptr) Fail(errors.text.empty() ? name + ": invalid schema" : errors.text);
-    return fd;
-  }
-
-  // libprotobuf's copy of a built file, except that the field types it leaves out for
-  // placeholder types (it cannot tell a message from an enum) come from our own resolution.
-  void Output(const gp::FileDescriptor* f, gp::FileDescriptorProto* out) {
-    f->CopyTo(out);
-    auto it = files_.find(f->name());
-    if (it == files_.end()) return;
-    const gp::FileDescriptorProto& ours = it->second;
-    for (int i = 0; i < out->message_type_size() && i < ours.message_type_size(); ++i)
-      FixMessage(ours.message_type(i), out->mutable_message_type(i));
-    FixFields(ours.extension(), out->mutable_extension());
-  }
-
-  static void FixFields(const gp::RepeatedPtrField<gp::FieldDescriptorProto>& ours,
-                        gp::RepeatedPtrField<gp::FieldDescriptorProto>* out) {
-    for (int i = 0; i < out->size() && i < ours.size(); ++i) {
-      gp::FieldDescriptorProto* f = out->Mutable(i);
-      if (!f->has_type() && ours.Get(i).has_type()) f->set_type(ours.Get(i).type());
-    }
-  }
-
-  static void FixMessage(const gp::DescriptorProto& ours, gp::DescriptorProto* out) {
-    FixFields(ours.field(), out->mutable_field());
-    FixFields(ours.extension(), out->mutable_extension());
-    for (int i = 0; i < out->nested_type_size() && i < ours.nested_type_size(); ++i)
-      FixMessage(ours.nested_type(i), out->mutable_nested_type(i));
-  }
-
-  void Collect(const gp::FileDescriptor* fd, std::set<const gp::FileDescriptor*>* seen,
-               std::vector<const gp::FileDescriptor*>* out) {
-    if (!seen->insert(fd).second) return;
-    for (int i = 0; i < fd->dependency_count(); ++i) Collect(fd->dependency(i), seen, out);
-    out->push_back(fd);
-  }
-
+ private:
   LuaSide lua_;
   std::vector<std::string> paths_;
-  bool proto3_optional_ = true;
-  std::map<std::string, gp::FileDescriptorProto> files_;
-  std::set<std::string> missing_;
-  std::vector<std::string> fresh_;
-  std::vector<std::string> marked_;
-  std::vector<std::pair<std::string, std::string>> fresh_bytes_;
-  gp::DescriptorPool pool_;
-  std::string error_;
-  std::string set_bytes_;
+  std::shared_ptr<TypeDB> db_;
 };
 
 // Lua API -------------------------------------------------------------------------------------
@@ -555,6 +279,8 @@ int NewParser(lua_State* L) {
   lua_setfield(L, -2, "paths");
   lua_newtable(L);
   lua_setfield(L, -2, "loaded");
+  lua_newtable(L);
+  lua_setfield(L, -2, "typemap");
   lua_createtable(L, 0, 2);
   PushModule(L);
   lua_setfield(L, -2, "__index");
@@ -566,14 +292,70 @@ int NewParser(lua_State* L) {
 
 int Lnew(lua_State* L) { return NewParser(L); }
 
-// Argument 1 as the parser: the module table itself stands for a fresh parser.
+// Argument 1 as the parser: a parser table, or the module itself (the shared default parser,
+// as `protoc:load(...)` uses it). A call without one (`protoc.compile(text)`) gets the module.
 void SelfArg(lua_State* L) {
+  if (lua_istable(L, 1)) return;
   PushModule(L);
-  bool is_module = lua_rawequal(L, 1, -1);
+  lua_insert(L, 1);
+}
+
+// t[key] as a table, created when missing; pushed.
+int FieldTable(lua_State* L, int t, const char* key) {
+  if (lua_getfield(L, t, key) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, t, key);
+  }
+  return lua_gettop(L);
+}
+
+// Plain values only: this lives in frames that Lua errors jump out of.
+struct Settings {
+  bool include_imports = false;
+  bool proto3_optional = true;
+  int paths = 0;  // stack slot of self.paths (or nil)
+};
+
+// Reads the parser's switches and pushes unknown_import, unknown_type and paths.
+void ReadSettings(lua_State* L, Settings* s, LuaSide* side) {
+  lua_getfield(L, 1, "unknown_import");
+  side->unknown_import = lua_gettop(L);
+  lua_getfield(L, 1, "unknown_type");
+  side->unknown_type = lua_gettop(L);
+  lua_getfield(L, 1, "include_imports");
+  s->include_imports = lua_toboolean(L, -1);
   lua_pop(L, 1);
-  if (is_module || !lua_istable(L, 1)) {
-    NewParser(L);
-    lua_replace(L, 1);
+  lua_getfield(L, 1, "proto3_optional");  // proto3 `optional` is accepted unless this is false
+  s->proto3_optional = !(lua_isboolean(L, -1) && !lua_toboolean(L, -1));
+  lua_pop(L, 1);
+  lua_getfield(L, 1, "paths");
+  s->paths = lua_gettop(L);
+}
+
+std::vector<std::string> PathList(lua_State* L, int paths) {
+  std::vector<std::string> out;
+  if (!lua_istable(L, paths)) return out;
+  lua_Integer n = lua_Integer(lua_rawlen(L, paths));
+  for (lua_Integer i = 1; i <= n; ++i) {
+    if (lua_rawgeti(L, paths, i) == LUA_TSTRING) out.emplace_back(lua_tostring(L, -1));
+    lua_pop(L, 1);
+  }
+  return out;
+}
+
+// Feeds the parser's typemap to the compiler (raw reads of string keys only: nothing raises).
+void FeedTypemap(lua_State* L, int typemap, proto::ProtoCompiler* c) {
+  lua_pushnil(L);
+  while (lua_next(L, typemap) != 0) {
+    if (lua_type(L, -2) == LUA_TSTRING) {
+      size_t n = 0;
+      const char* k = lua_tolstring(L, -2, &n);
+      bool is_enum = lua_type(L, -1) == LUA_TSTRING && std::string_view(lua_tostring(L, -1)) == "enum";
+      c->AddKnownType(std::string_view(k, n), is_enum);
+    }
+    lua_pop(L, 1);
   }
 }
 
@@ -583,99 +365,105 @@ enum class Op { kParse, kCompile, kLoad };
 int Run(lua_State* L, bool from_file, Op op) {
   SelfArg(L);
   lua_settop(L, 3);
-  const char* arg = luaL_checkstring(L, 2);
-  const char* name = from_file ? arg : luaL_optstring(L, 3, kInputName);
-  // self.loaded (created when missing)
-  if (lua_getfield(L, 1, "loaded") != LUA_TTABLE) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, 1, "loaded");
+  size_t arg_len = 0;
+  const char* arg = luaL_checklstring(L, 2, &arg_len);
+  if (!from_file && lua_isnoneornil(L, 3)) {
+    lua_pushstring(L, kInputName);
+    lua_replace(L, 3);
   }
-  int loaded = lua_gettop(L);
-  // A parsed file is answered from self.loaded, like the Lua compiler does.
+  const char* name = from_file ? arg : luaL_checkstring(L, 3);
+  int loaded = FieldTable(L, 1, "loaded");
+  int typemap = FieldTable(L, 1, "typemap");
+  // A file parsed before is answered from self.loaded, like the Lua compiler does.
   lua_pushstring(L, name);
   int cached = lua_rawget(L, loaded);
   if (cached == LUA_TBOOLEAN && lua_toboolean(L, -1)) return luaL_error(L, "loop loaded: %s", name);
-  bool have_cached = cached == LUA_TTABLE;
-  int cached_idx = lua_gettop(L);
+  const bool have_cached = cached == LUA_TTABLE;
+  const int cached_idx = lua_gettop(L);
   if (have_cached && op == Op::kParse) return 1;
-  lua_getfield(L, 1, "unknown_import");
-  int unknown_import = lua_gettop(L);
-  lua_getfield(L, 1, "unknown_type");
-  int unknown_type = lua_gettop(L);
-  lua_getfield(L, 1, "include_imports");
-  bool include_imports = lua_toboolean(L, -1);
-  lua_pop(L, 1);
-  lua_getfield(L, 1, "proto3_optional");  // proto3 `optional` is accepted unless this is false
-  bool proto3_optional = !(lua_isboolean(L, -1) && !lua_toboolean(L, -1));
-  lua_pop(L, 1);
-  lua_getfield(L, 1, "paths");
-  int paths_idx = lua_gettop(L);
-  lua_Integer npaths = lua_istable(L, paths_idx) ? lua_Integer(lua_rawlen(L, paths_idx)) : 0;
-  for (lua_Integer i = 1; i <= npaths; ++i) {
-    lua_rawgeti(L, paths_idx, i);
-    if (!lua_isstring(L, -1)) lua_pop(L, 1);
-  }
-  int paths_top = lua_gettop(L);
-  int base = lua_gettop(L);
+  Settings settings;
+  LuaSide side;
+  side.L = L;
+  side.self = 1;
+  side.loaded = loaded;
+  ReadSettings(L, &settings, &side);
+  State* S = CurrentState(L);
+  const int base = lua_gettop(L);
   bool ok = false;
-  int nfresh = 0;
+  int nfresh = 0, ntypes = 0;
   {
-    std::vector<std::string> paths;
-    for (int i = paths_idx + 1; i <= paths_top; ++i) paths.emplace_back(lua_tostring(L, i));
-    LuaSide side;
-    side.L = L;
-    side.self = 1;
-    side.loaded = loaded;
-    side.unknown_import = unknown_import;
-    side.unknown_type = unknown_type;
-    Compiler c(side, std::move(paths), proto3_optional);
-    if (have_cached) {
-      // Compile what self.loaded holds for this name.
-      ok = c.CompileFile(name);
-    } else if (from_file) {
-      ok = c.CompileFile(name);
-    } else {
-      ok = c.CompileText(arg, name);
-    }
-    if (ok) ok = c.Finish(name, include_imports);
+    LuaHost host(side, PathList(L, settings.paths), S->active);
+    proto::ParseSettings ps;
+    ps.proto3_optional = settings.proto3_optional;
+    proto::ProtoCompiler c(&host, ps);
+    FeedTypemap(L, typemap, &c);
+    if (have_cached || from_file)
+      ok = c.CompileImport(name);
+    else
+      ok = c.CompileText(std::string_view(arg, arg_len), name);
     if (ok) {
-      const std::string& set = c.set_bytes();
-      lua_pushlstring(L, set.data(), set.size());
-      for (const auto& f : c.fresh()) {
-        lua_pushlstring(L, f.first.data(), f.first.size());
-        lua_pushlstring(L, f.second.data(), f.second.size());
-        ++nfresh;
+      const size_t need = 2 * (c.fresh().size() + c.new_types().size()) + 4;
+      ok = need < size_t(INT32_MAX) && lua_checkstack(L, int(need));
+      if (!ok) {
+        lua_pushliteral(L, "too many types to return");
+      } else {
+        std::string set = c.SetBytes(name, settings.include_imports);
+        lua_pushlstring(L, set.data(), set.size());
+        for (const std::string& f : c.fresh()) {
+          std::string bytes = c.FileBytes(f);
+          lua_pushlstring(L, f.data(), f.size());
+          lua_pushlstring(L, bytes.data(), bytes.size());
+          ++nfresh;
+        }
+        for (const auto& t : c.new_types()) {
+          lua_pushlstring(L, t.first.data(), t.first.size());
+          lua_pushboolean(L, t.second);
+          ++ntypes;
+        }
       }
     } else {
-      for (const std::string& m : c.marked()) {
-        lua_pushlstring(L, m.data(), m.size());
-        lua_pushnil(L);
-        lua_rawset(L, loaded);
-      }
       const std::string& e = c.error();
       lua_pushlstring(L, e.data(), e.size());
     }
   }
   if (!ok) return lua_error(L);
+  const int set_idx = base + 1;
+  const int types_idx = set_idx + 1 + 2 * nfresh;
+  for (int i = 0; i < ntypes; ++i) {
+    lua_pushvalue(L, types_idx + 2 * i);
+    lua_pushstring(L, lua_toboolean(L, types_idx + 2 * i + 1) ? "enum" : "message");
+    lua_rawset(L, typemap);
+  }
   // Store the parsed files as descriptor tables in self.loaded.
-  int set_idx = base + 1;
   int main_info = 0;
   for (int i = 0; i < nfresh; ++i) {
     int name_idx = set_idx + 1 + 2 * i;
     lua_pushcfunction(L, DecodeInfo);
     lua_pushvalue(L, name_idx + 1);
     lua_call(L, 1, 1);
-    if (std::string(lua_tostring(L, name_idx)) == kInputName) {
-      main_info = lua_gettop(L);
-      continue;
-    }
+    lua_replace(L, name_idx + 1);  // the bytes give way to the table
+    if (lua_rawequal(L, name_idx, 3) || (from_file && lua_rawequal(L, name_idx, 2)))
+      main_info = name_idx + 1;
+    if (std::string_view(lua_tostring(L, name_idx)) == kInputName) continue;
     lua_pushvalue(L, name_idx);
-    lua_pushvalue(L, -2);
+    lua_pushvalue(L, name_idx + 1);
     lua_rawset(L, loaded);
-    if (std::string(lua_tostring(L, name_idx)) == name) main_info = lua_gettop(L);
   }
+  // on_import(info) for every file this run brought in from text.
+  lua_getfield(L, 1, "on_import");
+  if (lua_isfunction(L, -1)) {
+    int fn = lua_gettop(L);
+    for (int i = 0; i < nfresh; ++i) {
+      int name_idx = set_idx + 1 + 2 * i;
+      if (name_idx + 1 == main_info ||
+          std::string_view(lua_tostring(L, name_idx)) == kInputName)
+        continue;
+      lua_pushvalue(L, fn);
+      lua_pushvalue(L, name_idx + 1);
+      lua_call(L, 1, 0);
+    }
+  }
+  lua_pop(L, 1);
   if (op == Op::kParse) {
     if (main_info == 0 && have_cached) main_info = cached_idx;
     if (main_info == 0) return luaL_error(L, "%s: nothing parsed", name);
@@ -687,11 +475,9 @@ int Run(lua_State* L, bool from_file, Op op) {
     return 1;
   }
   View v = CheckView(L, set_idx);
-  LoadResult r = CurrentState(L)->local->Load(v.p, v.size());
-  if (!r.ok) return luaL_error(L, "load failed at offset %d", int(r.offset));
-  SetGlobalDB(CurrentState(L)->local);
-  lua_pushboolean(L, 1);
-  lua_pushinteger(L, lua_Integer(r.offset));
+  LoadSchema(L, v.p, v.size());
+  if (!lua_toboolean(L, -2))
+    return luaL_error(L, "load failed at offset %d", int(lua_tointeger(L, -1)));
   return 2;
 }
 
@@ -702,15 +488,68 @@ int Lcompilefile(lua_State* L) { return Run(L, true, Op::kCompile); }
 int Lload(lua_State* L) { return Run(L, false, Op::kLoad); }
 int Lloadfile(lua_State* L) { return Run(L, true, Op::kLoad); }
 
+// p:resolve([lex,] info): resolves the type names of a descriptor table in place (names of the
+// parser's known types, of the file itself and of its imports) and returns it.
+int Lresolve(lua_State* L) {
+  SelfArg(L);
+  int info = lua_istable(L, 3) ? 3 : 2;
+  luaL_checktype(L, info, LUA_TTABLE);
+  lua_settop(L, 3);
+  int loaded = FieldTable(L, 1, "loaded");
+  int typemap = FieldTable(L, 1, "typemap");
+  Settings settings;
+  LuaSide side;
+  side.L = L;
+  side.self = 1;
+  side.loaded = loaded;
+  ReadSettings(L, &settings, &side);
+  State* S = CurrentState(L);
+  lua_pushvalue(L, info);
+  bool ok = false;
+  {
+    std::string err;
+    gp::FileDescriptorProto file;
+    if (TableToDescriptor(L, &file, &err, "to resolve")) {
+      LuaHost host(side, PathList(L, settings.paths), S->active);
+      proto::ProtoCompiler c(&host, proto::ParseSettings{});
+      FeedTypemap(L, typemap, &c);
+      ok = c.ResolveDescriptor(&file);
+      if (!ok) err = c.error();
+    }
+    if (ok) {
+      std::string bytes = proto::SerializeQuietly(file);
+      lua_pushlstring(L, bytes.data(), bytes.size());
+    } else {
+      lua_pushlstring(L, err.data(), err.size());
+    }
+  }
+  if (!ok) return lua_error(L);
+  lua_pushcfunction(L, DecodeInfo);
+  lua_insert(L, -2);
+  lua_call(L, 1, 1);
+  int resolved = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, resolved) != 0) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, info);
+  }
+  lua_pushvalue(L, info);
+  return 1;
+}
+
+// p:error(message): raises the message, as the parser reports its own errors.
+int Lerror(lua_State* L) {
+  int at = lua_istable(L, 1) ? 2 : 1;
+  luaL_checkany(L, at);
+  lua_pushvalue(L, at);
+  return lua_error(L);
+}
+
 int Laddpath(lua_State* L) {
   SelfArg(L);
   luaL_checkstring(L, 2);
-  if (lua_getfield(L, 1, "paths") != LUA_TTABLE) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, 1, "paths");
-  }
+  FieldTable(L, 1, "paths");
   lua_pushvalue(L, 2);
   lua_rawseti(L, -2, lua_Integer(lua_rawlen(L, -2)) + 1);
   lua_settop(L, 1);
@@ -718,7 +557,7 @@ int Laddpath(lua_State* L) {
 }
 
 int Lreset(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);
+  SelfArg(L);
   lua_newtable(L);
   lua_setfield(L, 1, "loaded");
   lua_newtable(L);
@@ -747,14 +586,15 @@ int Lreload(lua_State* L) {
 
 extern "C" int luaopen_protoc(lua_State* L) {
   using namespace luapb;
-  luaL_Reg libs[] = {{"new", Lnew},         {"parse", Lparse},     {"parsefile", Lparsefile},
-                     {"compile", Lcompile}, {"compilefile", Lcompilefile},
-                     {"load", Lload},       {"loadfile", Lloadfile}, {"addpath", Laddpath},
-                     {"reset", Lreset},     {"reload", Lreload},   {nullptr, nullptr}};
+  luaL_Reg libs[] = {{"new", Lnew},          {"parse", Lparse},       {"parsefile", Lparsefile},
+                     {"compile", Lcompile},  {"compilefile", Lcompilefile},
+                     {"load", Lload},        {"loadfile", Lloadfile}, {"addpath", Laddpath},
+                     {"reset", Lreset},      {"reload", Lreload},     {"resolve", Lresolve},
+                     {"error", Lerror},      {nullptr, nullptr}};
   luaL_newlib(L, libs);
   lua_pushvalue(L, -1);
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kModuleKey);
-  // Class-level defaults, reached from parsers through __index.
+  // The shared default parser's state, also what parsers made by new() fall back to.
   lua_createtable(L, 2, 0);
   lua_pushliteral(L, "");
   lua_rawseti(L, -2, 1);
