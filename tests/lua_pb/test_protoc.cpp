@@ -357,6 +357,41 @@ TEST_F(ModulesPbProtoc, ImportsFromSearchPaths) {
   )lua");
 }
 
+TEST_F(ModulesPbProtoc, ImportListsAndCallbacks) {
+  EXPECT_LUA(R"lua(
+    write("leaf.proto", [[ syntax = "proto2"; message Leaf { optional int32 i = 1; } ]])
+    write("mid.proto", [[ syntax = "proto2"; import "leaf.proto"; message Mid { optional Leaf leaf = 1; } ]])
+    write("top.proto", [[ syntax = "proto2"; import "mid.proto"; import "leaf.proto";
+                          import public "pub.proto"; message Top { optional Mid mid = 1; } ]])
+    write("pub.proto", [[ syntax = "proto2"; message Pub {} ]])
+    write("self.proto", [[ import "self.proto"; message SelfImp {} ]])
+    local p = protoc.new()
+    p:addpath(TMP)
+    p.include_imports = true
+    local seen = {}
+    p.on_import = function(info) seen[#seen + 1] = info.name end
+    local set = pb.decode(".google.protobuf.FileDescriptorSet", p:compilefile "top.proto")
+    local names = {}
+    for i, f in ipairs(set.file) do names[i] = f.name end
+    eq(names, { "leaf.proto", "mid.proto", "pub.proto", "top.proto" }, "each file once, imports first")
+    eq(set.file[4].dependency, { "mid.proto", "leaf.proto", "pub.proto" })
+    eq(set.file[4].public_dependency, { 2 })
+    table.sort(seen)
+    eq(seen, { "leaf.proto", "mid.proto", "pub.proto" })
+    eq(p.loaded["leaf.proto"].name, "leaf.proto")
+    -- an import missing but allowed is named, not written
+    local q = protoc.new()
+    q.include_imports, q.unknown_import, q.unknown_type = true, true, true
+    set = pb.decode(".google.protobuf.FileDescriptorSet",
+                    q:compile([[ import "gone.proto"; message M { optional int32 i = 1; } ]], "m.proto"))
+    eq(#set.file, 1)
+    eq(set.file[1].dependency, { "gone.proto" })
+    local r = protoc.new()
+    r:addpath(TMP)
+    fails("loop loaded: self.proto", r.compilefile, r, "self.proto")
+  )lua");
+}
+
 TEST_F(ModulesPbProtoc, UnknownImportsAndTypesCanBeAllowed) {
   EXPECT_LUA(R"lua(
     local src = [[ syntax = "proto2"; import "missing.proto";
@@ -396,6 +431,49 @@ TEST_F(ModulesPbProtoc, ExtensionsJoinTheExtendedMessage) {
     assert(p:load [[ syntax = "proto2"; import "extend1.proto";
                      extend Extendable { optional string ext_name = 100; } ]])
     roundtrip("Extendable", { ext_name = "foo", id = 10 })
+  )lua");
+}
+
+// The open-source module's own case: a file loaded while unknown imports and types were
+// allowed is imported again once they are not, and its extensions name options.
+TEST_F(ModulesPbProtoc, ReimportsAfterUnknownImportIsSwitchedOff) {
+  EXPECT_LUA(R"lua(
+    local P = protoc.new()
+    P.unknown_import = true
+    P.unknown_type = true
+    assert(P:load([[
+      syntax = "proto2";
+      import "descriptor.proto";
+      extend google.protobuf.EnumValueOptions { optional string name = 51000; }
+      message Extendable {
+        extend NestExtend { optional string ext_name = 100; }
+        optional int32 id = 1;
+        extensions 100 to max;
+      } ]], "extend1.proto"))
+    eq(pb.type "Extendable", ".Extendable")
+    P.unknown_import = nil
+    P.unknown_type = nil
+    local chunk = assert(P:compile [[
+      syntax = "proto2";
+      import "extend1.proto"
+      enum MyEnum {
+        First  = 1 [(name) = "first"];
+        Second = 2 [(name) = "second"];
+        Third  = 3 [(name) = "third"];
+      }
+      message NestExtend {
+        optional uint32 id = 1;
+        extensions 100 to max;
+      }
+      extend Extendable { optional string ext_name = 100; } ]])
+    assert(pb.load(chunk))
+    assert(pb.type "MyEnum")
+    roundtrip("Extendable", { ext_name = "foo", id = 10 })
+    roundtrip("NestExtend", { ext_name = "foo", id = 10 })
+    local data = pb.decode("google.protobuf.FileDescriptorSet", chunk)
+    eq(data.file[1].enum_type[1].value[1].options.name, "first")
+    eq(data.file[1].enum_type[1].value[2].options.name, "second")
+    eq(data.file[1].enum_type[1].value[3].options.name, "third")
   )lua");
 }
 
