@@ -1,0 +1,35 @@
+// pb.load of arbitrary bytes as a FileDescriptorSet; what loads is then used: every type's
+// fields listed, an empty message decoded and encoded, its defaults built.
+#include "lua_harness.h"
+
+namespace {
+
+const char kSetup[] = R"lua(
+pb = require "pb"
+function run(input)
+  pb.state(nil)  -- every input gets a fresh type database
+  local ok = pb.load(input)
+  if not ok then return end
+  local n = 0
+  for name, _, kind in pb.types() do
+    n = n + 1
+    if n > 64 then break end
+    for _ in pb.fields(name) do end
+    if kind ~= "enum" then
+      local dok, t = pcall(pb.decode, name, "")
+      if dok then pcall(pb.encode, name, t) end
+      pcall(pb.defaults, name)
+      pcall(pb.decode, name, "\8\1\18\0\26\1\1")
+    end
+  end
+end
+)lua";
+
+lua_State* L = fuzzpb::NewState(kSetup);
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzpb::CallWithInput(L, "run", data, size);
+  return 0;
+}
