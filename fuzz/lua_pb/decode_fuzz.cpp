@@ -76,11 +76,6 @@ function run(input)
 end
 )lua";
 
-lua_State* L = fuzzpb::NewState(kSetup);
-
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzpb::CallWithInput(L, "run", data, size);
-  return 0;
-}
+LUA_PB_FUZZ_TARGET(kSetup)

@@ -36,3 +36,11 @@ inline void CallWithInput(lua_State* L, const char* fn, const uint8_t* data, siz
 }
 
 }  // namespace fuzzpb
+
+// The entry point of a target whose Lua chunk `setup` defines a global function run(input).
+#define LUA_PB_FUZZ_TARGET(setup)                                              \
+  extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {    \
+    static lua_State* L = fuzzpb::NewState(setup);                             \
+    fuzzpb::CallWithInput(L, "run", data, size);                               \
+    return 0;                                                                  \
+  }

@@ -292,14 +292,21 @@ bool ProtoCompiler::Register(File* f, bool fresh) {
   return true;
 }
 
-bool ProtoCompiler::RegisterMessage(Node* parent, const gp::DescriptorProto& m, bool fresh,
-                                    File* f) {
-  if (parent->full.size() + 1 + m.name().size() > kMaxNameLength)
+// A type `name` about to be defined in `parent`: its full name is bounded, and text may not
+// define a type again (a compiled file may: it is the same file once more).
+bool ProtoCompiler::CheckNewType(Node* parent, const std::string& name, bool fresh, File* f) {
+  if (parent->full.size() + 1 + name.size() > kMaxNameLength)
     return Fail(f->name + ": name too long (more than " + std::to_string(kMaxNameLength) +
-                " characters): " + m.name());
-  Node* existing = Child(parent, m.name(), HashOf(m.name()));
+                " characters): " + name);
+  Node* existing = Child(parent, name, HashOf(name));
   if (existing != nullptr && IsType(existing->kind) && fresh)
     return Fail(f->name + ": type " + existing->full + " already defined");
+  return true;
+}
+
+bool ProtoCompiler::RegisterMessage(Node* parent, const gp::DescriptorProto& m, bool fresh,
+                                    File* f) {
+  if (!CheckNewType(parent, m.name(), fresh, f)) return false;
   Node* n = Ensure(parent, m.name(), kMessage);
   n->kind = kMessage;
   new_types_.emplace_back(n->full, false);
@@ -314,12 +321,7 @@ bool ProtoCompiler::RegisterMessage(Node* parent, const gp::DescriptorProto& m, 
 
 bool ProtoCompiler::RegisterEnum(Node* parent, const gp::EnumDescriptorProto& e, bool fresh,
                                  File* f) {
-  if (parent->full.size() + 1 + e.name().size() > kMaxNameLength)
-    return Fail(f->name + ": name too long (more than " + std::to_string(kMaxNameLength) +
-                " characters): " + e.name());
-  Node* existing = Child(parent, e.name(), HashOf(e.name()));
-  if (existing != nullptr && IsType(existing->kind) && fresh)
-    return Fail(f->name + ": type " + existing->full + " already defined");
+  if (!CheckNewType(parent, e.name(), fresh, f)) return false;
   Node* n = Ensure(parent, e.name(), kEnum);
   n->kind = kEnum;
   n->enum_proto = &e;

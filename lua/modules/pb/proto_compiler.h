@@ -118,6 +118,7 @@ class ProtoCompiler {
   bool RegisterEnum(Node* parent, const google::protobuf::EnumDescriptorProto& e, bool fresh,
                     File* f);
   Node* PackageNode(const std::string& package);
+  bool CheckNewType(Node* parent, const std::string& name, bool fresh, File* f);
 
   bool Resolve(File* f);
   bool ResolveMessage(File* f, google::protobuf::DescriptorProto* m, Node* scope);

@@ -446,6 +446,26 @@ class Parser {
   // A statement's ';' may be left out in this dialect.
   void EndStatement() { TryConsume(";"); }
 
+  // Inside a { } block: false once its '}' is read; empty statements are skipped.
+  bool InBlock() {
+    for (;;) {
+      if (TryConsume("}")) return false;
+      if (AtEnd()) Fail(Cur().pos, "'}' expected");
+      if (!TryConsume(";")) return true;
+    }
+  }
+
+  // An `option name = value;` statement here, for the options `owner` has (made only when there
+  // is one: an element with no option statement has no options); false when there is none.
+  template <typename Owner>
+  bool OptionStatement(Owner* owner, const gp::DescriptorProto* scope) {
+    if (!Is("option")) return false;
+    Next();
+    Option(owner->mutable_options(), scope);
+    EndStatement();
+    return true;
+  }
+
   std::string Ident(const char* what) {
     const Token& t = Cur();
     if (t.kind != Tok::kIdent) Fail(t.pos, std::string(what) + " expected");
@@ -539,11 +559,16 @@ class Parser {
   // name = value, stored in `options` (standard options at once, custom ones for later).
   void Option(gp::Message* options, const gp::DescriptorProto* scope) {
     Pos at = Cur().pos;
+    Store(options, scope, Assignment(), at);
+  }
+
+  // name = value
+  gp::UninterpretedOption Assignment() {
     gp::UninterpretedOption opt;
     OptionName(&opt);
     Expect("=");
     OptionValue(&opt);
-    Store(options, scope, std::move(opt), at);
+    return opt;
   }
 
   void OptionName(gp::UninterpretedOption* opt) {
@@ -719,12 +744,9 @@ class Parser {
 
   void MessageBlock(gp::DescriptorProto* m, int depth) {
     Expect("{");
-    bool message_set = false;
     std::vector<gp::DescriptorProto::ExtensionRange*> open_ext;
     std::vector<gp::DescriptorProto::ReservedRange*> open_res;
-    while (!TryConsume("}")) {
-      if (AtEnd()) Fail(Cur().pos, "'}' expected");
-      if (TryConsume(";")) continue;
+    while (InBlock()) {
       if (Is("message")) {
         Next();
         Message(m->add_nested_type(), depth + 1);
@@ -740,18 +762,7 @@ class Parser {
       } else if (Is("extend")) {
         Next();
         Extend(m->mutable_extension(), m->mutable_nested_type(), m, depth + 1);
-      } else if (Is("option")) {
-        Next();
-        Pos at = Cur().pos;
-        gp::UninterpretedOption opt;
-        OptionName(&opt);
-        Expect("=");
-        OptionValue(&opt);
-        if (opt.name_size() == 1 && !opt.name(0).is_extension() &&
-            opt.name(0).name_part() == "message_set_wire_format")
-          message_set = opt.identifier_value() == "true";
-        Store(m->mutable_options(), m, std::move(opt), at);
-        EndStatement();
+      } else if (OptionStatement(m, m)) {
       } else if (Is("oneof")) {
         Next();
         Oneof(m, depth);
@@ -760,7 +771,7 @@ class Parser {
       }
     }
     // "to max" ends at the largest field number (one past it, as ends are exclusive).
-    const int32_t max_end = message_set ? INT32_MAX : (1 << 29);
+    const int32_t max_end = m->options().message_set_wire_format() ? INT32_MAX : (1 << 29);
     for (auto* r : open_ext) r->set_end(max_end);
     for (auto* r : open_res) r->set_end(max_end);
     CheckFields(*m);
@@ -800,37 +811,45 @@ class Parser {
     }
   }
 
+  // "a", "a to b" or "a to max" of field numbers; `end` is exclusive, as descriptors have it.
+  struct NumberRange {
+    int32_t start = 0;
+    int32_t end = 0;
+    bool to_max = false;
+  };
+  NumberRange FieldRange(const char* what) {
+    Pos at = Cur().pos;
+    NumberRange r;
+    uint64_t start = Unsigned(what);
+    uint64_t end = start;
+    if (TryConsume("to")) {
+      if (TryConsume("max"))
+        r.to_max = true;
+      else
+        end = Unsigned(what);
+    }
+    if (start > uint64_t(INT32_MAX) || end >= uint64_t(INT32_MAX)) Fail(at, "integer out of range");
+    r.start = int32_t(start);
+    r.end = int32_t(end + 1);
+    return r;
+  }
+
   void Extensions(gp::DescriptorProto* m, std::vector<gp::DescriptorProto::ExtensionRange*>* open) {
     std::vector<gp::DescriptorProto::ExtensionRange*> added;
     do {
-      Pos at = Cur().pos;
-      uint64_t start = Unsigned("extension number");
-      uint64_t end = start;
-      bool to_max = false;
-      if (TryConsume("to")) {
-        if (TryConsume("max"))
-          to_max = true;
-        else
-          end = Unsigned("extension number");
-      }
-      if (start > uint64_t(INT32_MAX) || end >= uint64_t(INT32_MAX)) Fail(at, "integer out of range");
+      NumberRange nr = FieldRange("extension number");
       auto* r = m->add_extension_range();
-      r->set_start(int32_t(start));
-      r->set_end(int32_t(end + 1));
-      if (to_max) open->push_back(r);
+      r->set_start(nr.start);
+      r->set_end(nr.end);
+      if (nr.to_max) open->push_back(r);
       added.push_back(r);
     } while (TryConsume(","));
     if (TryConsume("[")) {
       // Options for every range of the statement.
-      gp::ExtensionRangeOptions opts;
       std::vector<std::pair<gp::UninterpretedOption, Pos>> list;
       do {
         Pos at = Cur().pos;
-        gp::UninterpretedOption opt;
-        OptionName(&opt);
-        Expect("=");
-        OptionValue(&opt);
-        list.emplace_back(std::move(opt), at);
+        list.emplace_back(Assignment(), at);
       } while (TryConsume(","));
       Expect("]");
       for (auto* r : added)
@@ -847,21 +866,11 @@ class Parser {
       return;
     }
     do {
-      Pos at = Cur().pos;
-      uint64_t start = Unsigned("field number");
-      uint64_t end = start;
-      bool to_max = false;
-      if (TryConsume("to")) {
-        if (TryConsume("max"))
-          to_max = true;
-        else
-          end = Unsigned("field number");
-      }
-      if (start > uint64_t(INT32_MAX) || end >= uint64_t(INT32_MAX)) Fail(at, "integer out of range");
+      NumberRange nr = FieldRange("field number");
       auto* r = m->add_reserved_range();
-      r->set_start(int32_t(start));
-      r->set_end(int32_t(end + 1));
-      if (to_max) open->push_back(r);
+      r->set_start(nr.start);
+      r->set_end(nr.end);
+      if (nr.to_max) open->push_back(r);
     } while (TryConsume(","));
     EndStatement();
   }
@@ -871,17 +880,9 @@ class Parser {
     gp::OneofDescriptorProto* o = m->add_oneof_decl();
     o->set_name(Ident("oneof name"));
     Expect("{");
-    while (!TryConsume("}")) {
-      if (AtEnd()) Fail(Cur().pos, "'}' expected");
-      if (TryConsume(";")) continue;
-      if (Is("option")) {
-        Next();
-        Option(o->mutable_options(), m);
-        EndStatement();
-        continue;
-      }
-      Field(m->mutable_field(), m->mutable_nested_type(), m, depth, index);
-    }
+    while (InBlock())
+      if (!OptionStatement(o, m))
+        Field(m->mutable_field(), m->mutable_nested_type(), m, depth, index);
   }
 
   void Extend(gp::RepeatedPtrField<FDP>* fields, gp::RepeatedPtrField<gp::DescriptorProto>* nested,
@@ -889,9 +890,7 @@ class Parser {
     Pos at = Cur().pos;
     std::string extendee = FullIdent("type name", true);
     Expect("{");
-    while (!TryConsume("}")) {
-      if (AtEnd()) Fail(Cur().pos, "'}' expected");
-      if (TryConsume(";")) continue;
+    while (InBlock()) {
       FDP* f = Field(fields, nested, scope, depth, -1);
       f->set_extendee(extendee);
       out_->where[f->mutable_extendee()] = at;
@@ -1044,11 +1043,7 @@ class Parser {
       f->set_json_name(StringValue("json name"));
       return;
     }
-    gp::UninterpretedOption opt;
-    OptionName(&opt);
-    Expect("=");
-    OptionValue(&opt);
-    Store(f->mutable_options(), scope, std::move(opt), at);
+    Store(f->mutable_options(), scope, Assignment(), at);
   }
 
   // [default = ...], written as libprotoc writes it.
@@ -1156,15 +1151,8 @@ class Parser {
     e->set_name(Ident("enum name"));
     Expect("{");
     std::vector<Pos> value_pos;
-    while (!TryConsume("}")) {
-      if (AtEnd()) Fail(Cur().pos, "'}' expected");
-      if (TryConsume(";")) continue;
-      if (Is("option") && Peek().text != "=") {
-        Next();
-        Option(e->mutable_options(), scope);
-        EndStatement();
-        continue;
-      }
+    while (InBlock()) {
+      if (Peek().text != "=" && OptionStatement(e, scope)) continue;
       if (Is("reserved") && Peek().text != "=") {
         Next();
         EnumReserved(e);
@@ -1178,11 +1166,7 @@ class Parser {
       if (TryConsume("[")) {
         do {
           Pos oat = Cur().pos;
-          gp::UninterpretedOption opt;
-          OptionName(&opt);
-          Expect("=");
-          OptionValue(&opt);
-          Store(v->mutable_options(), scope, std::move(opt), oat);
+          Store(v->mutable_options(), scope, Assignment(), oat);
         } while (TryConsume(","));
         Expect("]");
       }
@@ -1222,15 +1206,8 @@ class Parser {
   void Service(gp::ServiceDescriptorProto* s) {
     s->set_name(Ident("service name"));
     Expect("{");
-    while (!TryConsume("}")) {
-      if (AtEnd()) Fail(Cur().pos, "'}' expected");
-      if (TryConsume(";")) continue;
-      if (Is("option")) {
-        Next();
-        Option(s->mutable_options(), nullptr);
-        EndStatement();
-        continue;
-      }
+    while (InBlock()) {
+      if (OptionStatement(s, nullptr)) continue;
       if (!Is("rpc")) Fail(Cur().pos, "unknown keyword '" + std::string(Cur().text) + "'");
       Next();
       gp::MethodDescriptorProto* m = s->add_method();
@@ -1256,14 +1233,8 @@ class Parser {
       Expect(")");
       if (TryConsume("{")) {
         m->mutable_options();  // a body, even an empty one, gives the method options
-        while (!TryConsume("}")) {
-          if (AtEnd()) Fail(Cur().pos, "'}' expected");
-          if (TryConsume(";")) continue;
-          if (!Is("option")) Fail(Cur().pos, "'option' expected");
-          Next();
-          Option(m->mutable_options(), nullptr);
-          EndStatement();
-        }
+        while (InBlock())
+          if (!OptionStatement(m, nullptr)) Fail(Cur().pos, "'option' expected");
       } else {
         EndStatement();
       }

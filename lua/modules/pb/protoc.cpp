@@ -315,11 +315,17 @@ int FieldTable(lua_State* L, int t, const char* key) {
 struct Settings {
   bool include_imports = false;
   bool proto3_optional = true;
-  int paths = 0;  // stack slot of self.paths (or nil)
+  int paths = 0;    // stack slot of self.paths (or nil)
+  int typemap = 0;  // stack slot of self.typemap
 };
 
-// Reads the parser's switches and pushes unknown_import, unknown_type and paths.
+// Reads the parser's (argument 1) tables and switches, pushing self.loaded, self.typemap,
+// unknown_import, unknown_type and paths.
 void ReadSettings(lua_State* L, Settings* s, LuaSide* side) {
+  side->L = L;
+  side->self = 1;
+  side->loaded = FieldTable(L, 1, "loaded");
+  s->typemap = FieldTable(L, 1, "typemap");
   lua_getfield(L, 1, "unknown_import");
   side->unknown_import = lua_gettop(L);
   lua_getfield(L, 1, "unknown_type");
@@ -372,8 +378,10 @@ int Run(lua_State* L, bool from_file, Op op) {
     lua_replace(L, 3);
   }
   const char* name = from_file ? arg : luaL_checkstring(L, 3);
-  int loaded = FieldTable(L, 1, "loaded");
-  int typemap = FieldTable(L, 1, "typemap");
+  Settings settings;
+  LuaSide side;
+  ReadSettings(L, &settings, &side);
+  const int loaded = side.loaded, typemap = settings.typemap;
   // A file parsed before is answered from self.loaded, like the Lua compiler does.
   lua_pushstring(L, name);
   int cached = lua_rawget(L, loaded);
@@ -381,12 +389,6 @@ int Run(lua_State* L, bool from_file, Op op) {
   const bool have_cached = cached == LUA_TTABLE;
   const int cached_idx = lua_gettop(L);
   if (have_cached && op == Op::kParse) return 1;
-  Settings settings;
-  LuaSide side;
-  side.L = L;
-  side.self = 1;
-  side.loaded = loaded;
-  ReadSettings(L, &settings, &side);
   State* S = CurrentState(L);
   const int base = lua_gettop(L);
   bool ok = false;
@@ -495,13 +497,8 @@ int Lresolve(lua_State* L) {
   int info = lua_istable(L, 3) ? 3 : 2;
   luaL_checktype(L, info, LUA_TTABLE);
   lua_settop(L, 3);
-  int loaded = FieldTable(L, 1, "loaded");
-  int typemap = FieldTable(L, 1, "typemap");
   Settings settings;
   LuaSide side;
-  side.L = L;
-  side.self = 1;
-  side.loaded = loaded;
   ReadSettings(L, &settings, &side);
   State* S = CurrentState(L);
   lua_pushvalue(L, info);
@@ -512,7 +509,7 @@ int Lresolve(lua_State* L) {
     if (TableToDescriptor(L, &file, &err, "to resolve")) {
       LuaHost host(side, PathList(L, settings.paths), S->active);
       proto::ProtoCompiler c(&host, proto::ParseSettings{});
-      FeedTypemap(L, typemap, &c);
+      FeedTypemap(L, settings.typemap, &c);
       ok = c.ResolveDescriptor(&file);
       if (!ok) err = c.error();
     }
