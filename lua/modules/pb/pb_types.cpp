@@ -2,6 +2,7 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <algorithm>
 #include <new>
@@ -514,6 +515,25 @@ std::shared_ptr<TypeDB> g_global;
 
 }  // namespace
 
+namespace {
+void QuietLog(gp::LogLevel, const char*, int, const std::string&) {}
+}  // namespace
+
+std::string SerializeQuietly(const gp::Message& m) {
+  gp::LogHandler* old = gp::SetLogHandler(&QuietLog);
+  std::string out = m.SerializeAsString();
+  gp::SetLogHandler(old);
+  return out;
+}
+
+bool ParseQuietly(const char* data, size_t size, gp::Message* m, bool partial) {
+  if (size > size_t(INT32_MAX)) return false;
+  gp::LogHandler* old = gp::SetLogHandler(&QuietLog);
+  bool ok = partial ? m->ParsePartialFromArray(data, int(size)) : m->ParseFromArray(data, int(size));
+  gp::SetLogHandler(old);
+  return ok;
+}
+
 LoadResult TypeDB::Load(const char* data, size_t size) {
   LoadResult r;
   r.offset = size + 1;
@@ -523,7 +543,7 @@ LoadResult TypeDB::Load(const char* data, size_t size) {
   }
   try {
     gp::FileDescriptorSet set;
-    if (!set.ParsePartialFromArray(data, int(size))) {
+    if (!ParseQuietly(data, size, &set, true)) {
       WireScanner scan(reinterpret_cast<const uint8_t*>(data), size);
       r.offset = scan.Scan(gp::FileDescriptorSet::descriptor()) + 1;
       return r;

@@ -13,7 +13,17 @@
 #include <unordered_map>
 #include <vector>
 
+namespace google::protobuf {
+class Message;
+}
+
 namespace luapb {
+
+// libprotobuf (de)serialisation of descriptor messages, without its log lines about strings that
+// are no UTF-8: descriptor.proto's strings may hold any bytes (a default value "\377", a name in
+// a hostile schema), and those lines would only flood the log.
+std::string SerializeQuietly(const google::protobuf::Message& m);
+bool ParseQuietly(const char* data, size_t size, google::protobuf::Message* m, bool partial = false);
 
 // Field type ids, numbered as in google/protobuf/descriptor.proto (FieldDescriptorProto.Type).
 enum FieldType : uint8_t {

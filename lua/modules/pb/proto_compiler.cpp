@@ -34,25 +34,6 @@ void AddUninterpreted(gp::Message* options, const gp::UninterpretedOption& opt) 
 
 }  // namespace
 
-namespace {
-void QuietLog(gp::LogLevel, const char*, int, const std::string&) {}
-}  // namespace
-
-std::string SerializeQuietly(const gp::Message& m) {
-  gp::LogHandler* old = gp::SetLogHandler(&QuietLog);
-  std::string out = m.SerializeAsString();
-  gp::SetLogHandler(old);
-  return out;
-}
-
-bool ParseQuietly(const char* data, size_t size, gp::Message* m) {
-  if (size > size_t(INT32_MAX)) return false;
-  gp::LogHandler* old = gp::SetLogHandler(&QuietLog);
-  bool ok = m->ParseFromArray(data, int(size));
-  gp::SetLogHandler(old);
-  return ok;
-}
-
 struct ProtoCompiler::Node {
   std::string name;  // this component
   Node* parent = nullptr;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "lua/modules/pb/pb_types.h"
 #include "lua/modules/pb/proto_parser.h"
 
 namespace luapb::proto {
@@ -63,11 +64,6 @@ class CompilerHost {
   virtual bool FindOptionExtension(const std::string& options_type, std::string_view name,
                                    ExtensionInfo* out) = 0;
 };
-
-// descriptor.proto's strings may hold any bytes (a default value such as "\377"), which
-// libprotobuf logs complaints about while (de)serialising; these do it without the noise.
-std::string SerializeQuietly(const google::protobuf::Message& m);
-bool ParseQuietly(const char* data, size_t size, google::protobuf::Message* m);
 
 class ProtoCompiler {
  public:

@@ -88,7 +88,7 @@ bool TableToDescriptor(lua_State* L, gp::FileDescriptorProto* out, std::string* 
   if (!PCall(L, 1, 1, err)) return false;
   size_t n = 0;
   const char* p = lua_tolstring(L, -1, &n);
-  const bool parsed = p && proto::ParseQuietly(p, n, out);
+  const bool parsed = p && ParseQuietly(p, n, out);
   lua_pop(L, 1);
   if (!parsed) *err = "bad descriptor table " + which;
   return parsed;
@@ -514,7 +514,7 @@ int Lresolve(lua_State* L) {
       if (!ok) err = c.error();
     }
     if (ok) {
-      std::string bytes = proto::SerializeQuietly(file);
+      std::string bytes = SerializeQuietly(file);
       lua_pushlstring(L, bytes.data(), bytes.size());
     } else {
       lua_pushlstring(L, err.data(), err.size());
