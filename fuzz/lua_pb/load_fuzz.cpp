@@ -6,8 +6,7 @@ namespace {
 
 const char kSetup[] = R"lua(
 pb = require "pb"
-function run(input)
-  pb.state(nil)  -- every input gets a fresh type database
+local function use(input)
   local ok = pb.load(input)
   if not ok then return end
   local n = 0
@@ -22,6 +21,12 @@ function run(input)
       pcall(pb.decode, name, "\8\1\18\0\26\1\1")
     end
   end
+end
+function run(input)
+  pb.state(nil)  -- every input gets a fresh type database
+  use(input)
+  pb.state(nil)  -- and nothing of it outlives the input (the last loaded one is kept process-wide)
+  pb.load("")
 end
 )lua";
 

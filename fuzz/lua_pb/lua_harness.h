@@ -31,8 +31,10 @@ inline void CallWithInput(lua_State* L, const char* fn, const uint8_t* data, siz
   lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
   lua_pcall(L, 1, 0, 0);
   lua_settop(L, 0);
-  static unsigned runs = 0;
-  if (++runs % 512 == 0) lua_gc(L, LUA_GCCOLLECT);
+  // What the input made is freed before the next one: libFuzzer takes an input that mallocs more
+  // than it frees for a leak and scans the whole heap, which a lazy collector would cause on
+  // nearly every input.
+  lua_gc(L, LUA_GCCOLLECT);
 }
 
 }  // namespace fuzzpb
