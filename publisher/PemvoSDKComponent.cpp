@@ -1,11 +1,24 @@
 #include "publisher/PemvoSDKComponent.h"
 
-#include "shell/GameManager.h"
 #include "engine/log.h"
 
 namespace app {
+namespace {
+std::weak_ptr<PemvoSDKComponent> gCurrent;
+}
+
+std::shared_ptr<PemvoSDKComponent> PemvoSDKComponent::Current() {
+  auto c = gCurrent.lock();
+  return eng::IsNull(c) ? nullptr : c;
+}
+
+void PemvoSDKComponent::Awake() {
+  gCurrent = std::static_pointer_cast<PemvoSDKComponent>(shared_from_this());
+  PemvoComponentBase::Awake();
+}
 
 void PemvoSDKComponent::Start() {
+  PemvoComponentBase::Start();
   eng::Log::Info("PemvoSDKComponent Start");
   StartCoroutine(ReleaseStartCallback());
 }
@@ -13,10 +26,11 @@ void PemvoSDKComponent::Start() {
 eng::Routine PemvoSDKComponent::ReleaseStartCallback() {
   co_await eng::WaitForEndOfFrame{};
   // A copy: the callback may re-arm the hub's field.
-  if (auto callback = GameManager::Instance()->sInitDelegate) callback();
+  if (auto callback = startCallback) callback();
 }
 
 void PemvoSDKComponent::Update() {
+  PemvoComponentBase::Update();
   std::function<void()> action;
   {
     std::lock_guard l(m_lock);
@@ -30,6 +44,11 @@ void PemvoSDKComponent::Update() {
 void PemvoSDKComponent::RunInMainThread(std::function<void()> a) {
   std::lock_guard l(m_lock);
   m_q.push_back(std::move(a));
+}
+
+size_t PemvoSDKComponent::QueuedActions() const {
+  std::lock_guard l(m_lock);
+  return m_q.size();
 }
 
 }  // namespace app

@@ -1,12 +1,9 @@
-// The publisher SDK's static run-time switches. The start-up component copies its scene field
-// OpenPemvoLog into ENABLE_LOG.
+// The publisher SDK's static run-time switches (the SDK's own class, sdk/publisher/). The start-up
+// component copies its scene field OpenPemvoLog into ENABLE_LOG.
 #pragma once
 
+#include "sdk/publisher/PemvoSDKRunningTimeConfig.h"
+
 namespace app {
-
-class PemvoSDKRunningTimeConfig {
- public:
-  static inline bool ENABLE_LOG = false;  // the SDK's own logging
-};
-
+using pemvo::PemvoSDKRunningTimeConfig;
 }  // namespace app

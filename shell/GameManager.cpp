@@ -1,6 +1,9 @@
 #include "shell/GameManager.h"
 
 #include "device/DeviceInteract.h"
+#include "publisher/AgreementSigningBehaviour.h"
+#include "publisher/AppRatingBehaviour.h"
+#include "publisher/EventCollection.h"
 #include "publisher/PemvoSDKComponent.h"
 #include "net/NetComponent.h"
 #include "net/NetWorkManager.h"
@@ -43,7 +46,7 @@ void GameManager::Init() {
   keep(_asyncImage, AddOnecComponent<web::AsyncImageDownload>()); // image download and cache (web/)
   AddOnecComponent<device::DeviceInteract>();                   // device bridge (device/)
   AddOnecComponent<web::WebRequestManager>();                   // HTTP request manager (web/)
-  // _gameLog = AddOnecComponent<publisher::GameLog>();          // log capture (publisher/)
+  _gameLog = AddOnecComponent<::app::GameLog>();                   // log capture (publisher/)
   InitManager(gameMarName, _gameMar);
 }
 
@@ -69,10 +72,13 @@ void GameManager::InitPemvoSDK(OnInitComplete initDelegate) {
     if (initDelegate) initDelegate();
   };
   _sdkCompt = AddOnecComponent<PemvoSDKComponent>();
+  if (_sdkCompt) _sdkCompt->startCallback = [this] {
+    if (auto callback = sInitDelegate) callback();  // a copy: the callback may re-arm the field
+  };
   eng::Log::Info("PemvoSDKMain init finished.");
-  // Slots of the SDK-side components whose subsystems have not landed yet:
-  // _agreementCompt = AddOnecComponent<publisher::AgreementSigningBehaviour>();  // agreements (publisher/)
-  // _appRatingCompt = AddOnecComponent<publisher::AppRatingBehaviour>();         // app rating (publisher/)
+  _agreementCompt = AddOnecComponent<AgreementSigningBehaviour>();  // agreements (publisher/)
+  _appRatingCompt = AddOnecComponent<AppRatingBehaviour>();         // app rating (publisher/)
+  // Slot of the rewarded-ads controller, whose subsystem has not landed yet:
   // _adMobController = AddOnecComponent<ads::GoogleAdMobController>();           // rewarded ads (ads/)
 }
 

@@ -25,16 +25,14 @@ class BookUpdateManager;
 }  // namespace content
 namespace net { class NetComponent; }
 namespace web { class AsyncImageDownload; }
-namespace publisher {
-class AgreementSigningBehaviour;
-class AppRatingBehaviour;
-class GameLog;
-}  // namespace publisher
 namespace ads { class GoogleAdMobController; }
 
 namespace app {
 
 class PemvoSDKComponent;
+class AgreementSigningBehaviour;
+class AppRatingBehaviour;
+class GameLog;
 
 class GameManager : public Singleton<GameManager> {
  public:
@@ -74,11 +72,11 @@ class GameManager : public Singleton<GameManager> {
   const std::shared_ptr<net::NetComponent>& netCompt() const { return _netCompt; }
   const std::shared_ptr<ui::CSUIManager>& uiMar() const { return _uiMar; }
   const std::shared_ptr<PemvoSDKComponent>& sdkCompt() const { return _sdkCompt; }
-  const std::shared_ptr<publisher::AgreementSigningBehaviour>& AgreementCompt() const { return _agreementCompt; }
-  const std::shared_ptr<publisher::AppRatingBehaviour>& AppRatingCompt() const { return _appRatingCompt; }
+  const std::shared_ptr<AgreementSigningBehaviour>& AgreementCompt() const { return _agreementCompt; }
+  const std::shared_ptr<AppRatingBehaviour>& AppRatingCompt() const { return _appRatingCompt; }
   const std::shared_ptr<ads::GoogleAdMobController>& AdMobController() const { return _adMobController; }
   const std::shared_ptr<web::AsyncImageDownload>& AsyncImage() const { return _asyncImage; }
-  const std::shared_ptr<publisher::GameLog>& GameLog() const { return _gameLog; }
+  const std::shared_ptr<::app::GameLog>& GameLog() const { return _gameLog; }
 
   // Public fields the scripts read and write.
   std::shared_ptr<eng::ScriptRef> MInitLuaTable;  // set and released by the module loader
@@ -112,11 +110,11 @@ class GameManager : public Singleton<GameManager> {
   std::shared_ptr<net::NetComponent> _netCompt;
   std::shared_ptr<ui::CSUIManager> _uiMar;
   std::shared_ptr<PemvoSDKComponent> _sdkCompt;
-  std::shared_ptr<publisher::AgreementSigningBehaviour> _agreementCompt;
-  std::shared_ptr<publisher::AppRatingBehaviour> _appRatingCompt;
+  std::shared_ptr<AgreementSigningBehaviour> _agreementCompt;
+  std::shared_ptr<AppRatingBehaviour> _appRatingCompt;
   std::shared_ptr<ads::GoogleAdMobController> _adMobController;
   std::shared_ptr<web::AsyncImageDownload> _asyncImage;
-  std::shared_ptr<publisher::GameLog> _gameLog;
+  std::shared_ptr<::app::GameLog> _gameLog;
 };
 
 }  // namespace app

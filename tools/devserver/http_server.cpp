@@ -23,6 +23,7 @@
 
 #include "engine/log.h"
 #include "engine/text.h"
+#include "tools/devserver/sdk_endpoints.h"
 
 namespace devserver {
 
@@ -203,6 +204,7 @@ struct HttpServer::Impl {
   bool stopping = false;
   std::map<std::string, Fault> faults;
   std::string loginFile;
+  std::unique_ptr<SdkEndpoints> sdk;
 
   std::deque<RequestRecord> recent;
   size_t total = 0;
@@ -595,6 +597,10 @@ bool HttpServer::Start(const Options& options) {
     s.Patch(pattern, h);
   }
   s.Options("/echo(/.*)?", echo);
+  if (!options.sdkDir.empty()) {
+    m.sdk = std::make_unique<SdkEndpoints>(options.sdkDir);
+    m.sdk->Install(s, [&m](auto fn) { return m.Wrap(std::move(fn)); });
+  }
   s.Get("/bytes/(\\d+)", m.Wrap(&Impl::ServeBytes));
   s.Get("/.*", m.Wrap([&m](const httplib::Request& q, httplib::Response& r, const Fault& f) { m.ServeFile(q, r, f); }));
   // Other methods on any other path: faults still apply (a stalled POST must stall), then 405.
@@ -631,6 +637,7 @@ bool HttpServer::Start(const Options& options) {
 }
 
 bool HttpServer::running() const { return impl_->running; }
+SdkEndpoints* HttpServer::sdk() const { return impl_->sdk.get(); }
 uint16_t HttpServer::port() const { return impl_->port; }
 std::string HttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port.load()); }
 

@@ -4,6 +4,7 @@
 //   GET/HEAD /<path>            a file of the content folder; single byte ranges (206 with
 //                               Content-Range, 416 past the end), exact Content-Length
 //   any      /qor/open/loginUrl the login-address answer: the JSON file given in Options
+//   any      /sdk/..., /__sdk   the publisher SDK's service, with Options::sdkDir (sdk_endpoints.h)
 //   any      /echo[/...]        {"method", "path", "query", "headers" (names lower-cased), "body",
 //                               "body_size", "params", "files": [{"name","filename","content_type",
 //                               "content"}]} of the request
@@ -39,6 +40,8 @@
 
 namespace devserver {
 
+class SdkEndpoints;
+
 struct Fault {
   int delayMs = 0;
   bool stall = false;
@@ -68,6 +71,7 @@ class HttpServer {
   struct Options {
     std::string contentDir;    // served under "/"; empty: no files
     std::string loginUrlFile;  // the answer of /qor/open/loginUrl; empty: 404
+    std::string sdkDir;        // the publisher SDK's service and its data (sdk_endpoints.h); empty: none
     uint16_t port = 0;         // 0: a free port
     int threads = 128;         // worker threads (one per open connection)
   };
@@ -92,6 +96,9 @@ class HttpServer {
   std::vector<std::pair<std::string, Fault>> faults() const;
 
   void SetLoginUrlFile(std::string path);
+
+  // The publisher SDK's endpoints (null unless Options::sdkDir was set).
+  SdkEndpoints* sdk() const;
 
   // Requests served (control paths excluded), in arrival order; the last 1000 are kept.
   size_t requestCount() const;

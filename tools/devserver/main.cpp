@@ -3,6 +3,7 @@
 // that want it as a child process.
 //
 //   devserver [--port N] [--content DIR] [--login-url FILE] [--fault SPEC]... [--threads N]
+//             [--sdk DIR] [--sdk-switch GROUP=MODE[:MS]]...
 //             [--game-port N] [--seconds S] [--exit-with-parent]
 //
 // Listens on 127.0.0.1 only. Port 0 (the default) takes a free port. Prints
@@ -20,6 +21,7 @@
 
 #include "engine/log.h"
 #include "tools/devserver/http_server.h"
+#include "tools/devserver/sdk_endpoints.h"
 #ifdef DEVSERVER_HAS_GAME
 #include "tools/devserver/game/GameServer.h"
 #endif
@@ -32,7 +34,8 @@ int Usage(const char* why) {
   std::fprintf(stderr, "devserver: %s\n", why);
   std::fprintf(stderr,
                "usage: devserver [--port N] [--content DIR] [--login-url FILE] [--fault [PATH:]KEY[=V],...]...\n"
-               "                 [--threads N] [--game-port N] [--seconds S] [--exit-with-parent]\n"
+               "                 [--threads N] [--sdk DIR] [--sdk-switch GROUP=MODE[:MS]]...\n"
+               "                 [--game-port N] [--seconds S] [--exit-with-parent]\n"
                "fault keys: delay=MS stall cut=BYTES status=CODE ignore-range length=+-N\n");
   return 2;
 }
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
   double seconds = 0;
   bool exitWithParent = false;
   std::vector<std::pair<std::string, devserver::Fault>> faults;
+  std::vector<std::string> sdkSwitches;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -73,6 +77,14 @@ int main(int argc, char** argv) {
       auto f = v ? devserver::ParseFaultSpec(v, &error) : std::nullopt;
       if (!f) return Usage(("--fault: " + error).c_str());
       faults.push_back(*f);
+    } else if (a == "--sdk") {
+      const char* v = value();
+      if (!v) return Usage("--sdk needs a folder");
+      opts.sdkDir = v;
+    } else if (a == "--sdk-switch") {
+      const char* v = value();
+      if (!v) return Usage("--sdk-switch needs GROUP=MODE[:MS]");
+      sdkSwitches.emplace_back(v);
     } else if (a == "--threads") {
       const char* v = value();
       if (!v || std::atoi(v) < 1) return Usage("--threads needs a positive number");
@@ -105,6 +117,11 @@ int main(int argc, char** argv) {
   devserver::HttpServer http;
   if (!http.Start(opts)) return 1;
   for (const auto& [path, f] : faults) http.SetFault(path, f);
+  for (const auto& spec : sdkSwitches) {
+    std::string error;
+    if (!http.sdk()) return Usage("--sdk-switch needs --sdk");
+    if (!http.sdk()->SetSwitchSpec(spec, &error)) return Usage(("--sdk-switch: " + error).c_str());
+  }
   std::printf("devserver http port %u\n", static_cast<unsigned>(http.port()));
 #ifdef DEVSERVER_HAS_GAME
   devserver::GameServer game;

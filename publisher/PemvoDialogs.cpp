@@ -1,0 +1,30 @@
+#include "publisher/PemvoDialogs.h"
+
+#include <string>
+
+#include "engine/log.h"
+#include "engine/scene_document.h"
+#include "resources/ResouseManager.h"
+
+namespace app {
+
+std::shared_ptr<eng::GameObject> PemvoDialogs::Root() {
+  if (auto found = eng::GameObject::Find("UI_RootPemvo")) return found;
+  auto root = eng::GameObject::Create("UI_RootPemvo");
+  eng::GameObject::DontDestroyOnLoad(root);
+  return root;
+}
+
+std::shared_ptr<eng::GameObject> PemvoDialogs::Build(std::string_view path) {
+  auto tmpl = std::dynamic_pointer_cast<eng::ObjectTemplate>(script::ResouseManager::LoadFromRes(path));
+  if (!tmpl) {
+    eng::Log::Error("publisher dialog template " + std::string(path) + " is missing; its dialog is not built");
+    return nullptr;
+  }
+  auto root = Root();
+  auto dialog = eng::Instantiate(tmpl, &root->transform());
+  if (dialog) dialog->SetActive(true);
+  return dialog;
+}
+
+}  // namespace app
