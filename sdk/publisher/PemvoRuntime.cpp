@@ -202,12 +202,7 @@ void Runtime::Info(std::string_view text) {
 void Runtime::Warning(std::string_view text) { eng::Log::Warning("[Pemvo] " + std::string(text)); }
 void Runtime::Error(std::string_view text) { eng::Log::Error("[Pemvo] " + std::string(text)); }
 
-std::string Runtime::DataFolder() {
-  std::string dir = eng::Application::persistentDataPath() + "/pemvo";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return dir;
-}
+std::string Runtime::DataFolder() { return eng::Application::persistentDataPath() + "/pemvo"; }
 
 void Runtime::ResetForTests() {
   for (auto& c : calls_) c.request->Abort();
@@ -248,6 +243,8 @@ std::string UrlEncode(std::string_view s) {
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, bool privateFile) {
   const std::string tmp = path + ".tmp";
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0644);
   if (fd < 0) {
     Runtime::Error("cannot write " + path);

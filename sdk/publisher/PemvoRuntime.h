@@ -65,7 +65,7 @@ class Runtime {
   static void Warning(std::string_view text);
   static void Error(std::string_view text);
 
-  // The SDK's own folder under the writable folder ("<persistent>/pemvo"), created on demand.
+  // The SDK's own folder under the writable folder ("<persistent>/pemvo"); its writers create it.
   static std::string DataFolder();
 
   // Calls in flight (tests).
