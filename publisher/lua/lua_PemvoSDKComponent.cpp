@@ -10,8 +10,9 @@
 namespace shell_lua {
 
 void OpenPemvoSDKComponent(lua::Binder& binder) {
+  binder.Class<pemvo::PemvoComponentBase>("PemvoComponentBase").Base<eng::Behaviour>();
   binder.Class<app::PemvoSDKComponent>("PemvoSDKComponent")
-      .Base<eng::Behaviour>()
+      .Base<pemvo::PemvoComponentBase>()
       .Method<[](app::PemvoSDKComponent& c, std::function<void()> action) { c.RunInMainThread(std::move(action)); }>(
           "RunInMainThread");
 }

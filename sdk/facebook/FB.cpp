@@ -9,7 +9,7 @@ struct State {
   bool initialized = false;
   bool initSucceeds = true;
   int activations = 0;
-  FB::HideUnityDelegate onHide;
+  FB::HideDelegate onHide;
   int generation = 0;
 };
 State& S() {
@@ -20,7 +20,7 @@ State& S() {
 
 bool FB::IsInitialized() { return S().initialized; }
 
-void FB::Init(InitDelegate onInitComplete, HideUnityDelegate onHide) {
+void FB::Init(InitDelegate onInitComplete, HideDelegate onHide) {
   S().onHide = std::move(onHide);
   const int generation = S().generation;
   eng::MainThread::Post([done = std::move(onInitComplete), generation] {

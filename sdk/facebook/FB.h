@@ -11,12 +11,12 @@ namespace facebook {
 class FB {
  public:
   using InitDelegate = std::function<void()>;
-  using HideUnityDelegate = std::function<void(bool isGameShown)>;
+  using HideDelegate = std::function<void(bool isGameShown)>;
 
   static bool IsInitialized();
   // Starts the SDK; onInitComplete runs in a later frame (after which IsInitialized tells the
   // outcome), onHide whenever Facebook's screens cover or uncover the app.
-  static void Init(InitDelegate onInitComplete, HideUnityDelegate onHide);
+  static void Init(InitDelegate onInitComplete, HideDelegate onHide);
   static void ActivateApp();
 
   // ---- desktop controls ----

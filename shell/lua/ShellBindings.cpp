@@ -14,6 +14,7 @@
 #include "net/lua/NetBindings.h"
 #include "publisher/lua/PublisherBindings.h"
 #include "resources/lua/ResourcesBindings.h"
+#include "sdk/publisher/lua/SdkPublisherBindings.h"
 #include "web/lua/WebBindings.h"
 
 namespace shell_lua {
@@ -32,13 +33,11 @@ const std::vector<BindingModule>& ShellBindingModules() {
       {"GameEvent", &OpenGameEvent},
       {"AppConfig", &OpenAppConfig},
       {"GameConfig", &OpenGameConfig},
-      {"PemvoSDKConfig", &OpenPemvoSDKConfig},
       {"Util", &OpenUtil},
       {"GameHelpUtil", &OpenGameHelpUtil},
       {"DeviceInteract", &OpenDeviceInteract},
       {"DeviceUtil", &OpenDeviceUtil},
       {"PemvoNativeUtils", &OpenPemvoNativeUtils},
-      {"NetPacket", &OpenNetPacket},
       {"NetTcpClient", &OpenNetTcpClient},
       {"SimpleClient", &OpenSimpleClient},
       {"NetWorkManager", &OpenNetWorkManager},
@@ -48,8 +47,15 @@ const std::vector<BindingModule>& ShellBindingModules() {
       {"NetHttpPost", &OpenNetHttpPost},
       {"HttpPost", &OpenHttpPost},
       {"YP_SMS_Verify", &OpenYP_SMS_Verify},
+      {"publisher SDK", &OpenPemvoSDK},
+      {"Facebook SDK", &OpenFacebookSDK},
+      {"PemvoSDKConfig", &OpenPemvoSDKConfig},
       {"PemvoSDKComponent", &OpenPemvoSDKComponent},
       {"PemvoSDKMgr", &OpenPemvoSDKMgr},
+      {"PemvoSDKListener", &OpenPemvoSDKListener},
+      {"AgreementSigningBehaviour", &OpenAgreementSigningBehaviour},
+      {"AppRatingBehaviour", &OpenAppRatingBehaviour},
+      {"EventCollection", &OpenEventCollection},
       {"GameManager", &OpenGameManager},
   };
   return modules;

@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "publisher/AgreementSigningBehaviour.h"
+#include "publisher/AppRatingBehaviour.h"
+#include "publisher/EventCollection.h"
 #include "publisher/PemvoSDKComponent.h"
 #include "net/NetComponent.h"
 #include "lua/binder/binder.h"
@@ -53,6 +56,9 @@ void OpenGameManager(lua::Binder& binder) {
       .Property<[](GameManager& g) { return g.netCompt(); }>("netCompt")
       .Property<[](GameManager& g) { return g.sdkCompt(); }>("sdkCompt")
       .Property<[](GameManager& g) { return g.AsyncImage(); }>("AsyncImage")
+      .Property<[](GameManager& g) { return g.AgreementCompt(); }>("AgreementCompt")
+      .Property<[](GameManager& g) { return g.AppRatingCompt(); }>("AppRatingCompt")
+      .Property<[](GameManager& g) { return g.GameLog(); }>("GameLog")
       .Property<&GameManager::MInitLuaTable>("MInitLuaTable")
       .Property<&GameManager::MInitGcAction>("MInitGcAction")
       .Property<&GameManager::sHasInit>("sHasInit")
