@@ -180,8 +180,7 @@ TEST(EventJournal, CompactionKeepsOnlyTheWaitingRecords) {
 TEST(EventJournal, AKillDashNineLosesNoAppendedRecord) {
   testsupport::TempDir dir("journal");
   const std::string path = dir.str() + "/q.journal";
-  const std::string writer = std::string(std::getenv("SHELL_BINARY_DIR") ? std::getenv("SHELL_BINARY_DIR") : ".") +
-                             "/tests/publisher/publisher_journal_writer";
+  const std::string writer = PUBLISHER_JOURNAL_WRITER;
   ASSERT_TRUE(std::filesystem::exists(writer)) << writer;
   for (int round = 0; round < 3; ++round) {
     int fds[2];
