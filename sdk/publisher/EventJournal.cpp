@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,19 +23,11 @@ constexpr uint32_t kMaxRecord = 16u << 20;
 constexpr uint8_t kRecord = 1, kMark = 2;
 
 uint32_t Crc32(uint8_t kind, std::string_view payload) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t c = 0xFFFFFFFFu;
-  c = table[(c ^ kind) & 0xFF] ^ (c >> 8);
-  for (unsigned char b : payload) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  uLong c = crc32(0L, Z_NULL, 0);
+  const Bytef k = kind;
+  c = crc32(c, &k, 1);
+  c = crc32(c, reinterpret_cast<const Bytef*>(payload.data()), static_cast<uInt>(payload.size()));
+  return static_cast<uint32_t>(c);
 }
 
 void PutU32(std::string& out, uint32_t v) {
@@ -195,13 +187,13 @@ void EventJournal::WriteMark() {
   WriteRecord(kMark, p);
 }
 
-bool EventJournal::Append(std::string_view text) {
+bool EventJournal::Append(std::string text) {
   if (text.size() > kMaxRecord) {
     eng::Log::Error("[Pemvo] an event record of " + std::to_string(text.size()) + " bytes is too big; dropped");
     return false;
   }
-  pending_.emplace_back(text);
   const bool written = WriteRecord(kRecord, text);
+  pending_.push_back(std::move(text));
   if (written) ++inFile_;
   if (maxPending_ > 0 && static_cast<int64_t>(pending_.size()) > maxPending_) {
     const size_t over = pending_.size() - static_cast<size_t>(maxPending_);
@@ -211,9 +203,9 @@ bool EventJournal::Append(std::string_view text) {
   return written;
 }
 
-std::vector<std::string> EventJournal::Peek(size_t n) const {
+std::vector<std::string> EventJournal::Peek(size_t n, size_t from) const {
   std::vector<std::string> out;
-  for (size_t i = 0; i < n && i < pending_.size(); ++i) out.push_back(pending_[i]);
+  for (size_t i = from; i < from + n && i < pending_.size(); ++i) out.push_back(pending_[i]);
   return out;
 }
 
@@ -223,7 +215,9 @@ void EventJournal::Ack(size_t n) {
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
   done_ = std::min<uint64_t>(done_ + n, inFile_);
   WriteMark();
-  if (done_ * 2 >= inFile_ && fileBytes_ > (256u << 10)) Compact();
+  // Rewrite when the waiting records are at most a third of a file of some size: each rewrite
+  // copies at most half of what was acknowledged since the last one.
+  if (done_ >= 2 * pending_.size() && fileBytes_ > (1u << 20)) Compact();
 }
 
 void EventJournal::Flush() {

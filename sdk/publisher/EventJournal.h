@@ -36,13 +36,13 @@ class EventJournal {
   const std::string& setAsidePath() const { return setAside_; }
 
   // Appends one record; false when it could not be written (it then waits in memory only).
-  bool Append(std::string_view text);
+  bool Append(std::string text);
   // Makes everything appended so far durable (fdatasync); a no-op when nothing is new.
   void Flush();
 
   size_t pendingCount() const { return pending_.size(); }
-  // The oldest `n` waiting records.
-  std::vector<std::string> Peek(size_t n) const;
+  // The oldest `n` waiting records (after skipping the oldest `from`).
+  std::vector<std::string> Peek(size_t n, size_t from = 0) const;
   // The oldest `n` waiting records are done (the service took them).
   void Ack(size_t n);
   // Records dropped so far because the queue was full.

@@ -1,6 +1,8 @@
 #include "sdk/publisher/PemvoEventCollection.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -30,33 +32,63 @@ void String(rapidjson::Writer<rapidjson::StringBuffer>& w, const std::string& s)
   w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
 }
 
+// Appends `text` as a JSON string.
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+// Whether `text` is one JSON object (checked without building it).
+bool IsJsonObject(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == text.size() || text[i] != '{') return false;
+  rapidjson::Reader reader;
+  rapidjson::BaseReaderHandler<> handler;
+  rapidjson::MemoryStream ms(text.data(), text.size());
+  return !reader.Parse<rapidjson::kParseStopWhenDoneFlag>(ms, handler).IsError() && [&] {
+    for (size_t k = ms.Tell(); k < text.size(); ++k)
+      if (!std::isspace(static_cast<unsigned char>(text[k]))) return false;
+    return true;
+  }();
+}
+
 // The record for an event, or none (logged) when `value` is not a JSON object.
 std::optional<std::string> EventRecord(const std::string& name, const std::string& value, PemvoEventImportance importance,
                                        PemvoEventEscalation escalation) {
-  rapidjson::Document v;
-  const std::string& text = value.empty() ? std::string("{}") : value;
-  v.Parse(text.c_str(), text.size());
-  if (v.HasParseError() || !v.IsObject()) {
+  const std::string_view v = value.empty() ? std::string_view("{}") : std::string_view(value);
+  if (!IsJsonObject(v)) {
     Runtime::Warning("event " + name + " dropped: its value is not a JSON object");
     return std::nullopt;
   }
-  rapidjson::StringBuffer sb;
-  rapidjson::Writer<rapidjson::StringBuffer> w(sb);
-  w.StartObject();
-  w.Key("id");
-  String(w, NextId());
-  w.Key("name");
-  String(w, name);
-  w.Key("value");
-  v.Accept(w);
-  w.Key("importance");
-  w.Int(static_cast<int>(importance));
-  w.Key("escalation");
-  w.Int(static_cast<int>(escalation));
-  w.Key("time");
-  w.Int64(PemvoSDKRunningTimeConfig::ClientNow());
-  w.EndObject();
-  return std::string(sb.GetString(), sb.GetSize());
+  std::string out;
+  out.reserve(96 + name.size() + v.size());
+  out += "{\"id\":\"";
+  out += NextId();
+  out += "\",\"name\":";
+  AppendJsonString(out, name);
+  out += ",\"value\":";
+  out += v;
+  out += ",\"importance\":";
+  out += std::to_string(static_cast<int>(importance));
+  out += ",\"escalation\":";
+  out += std::to_string(static_cast<int>(escalation));
+  out += ",\"time\":";
+  out += std::to_string(PemvoSDKRunningTimeConfig::ClientNow());
+  out += '}';
+  return out;
 }
 
 }  // namespace
@@ -76,8 +108,8 @@ EventUploader::~EventUploader() {
 }
 
 void EventUploader::Add(std::string record) {
-  journal_.Append(record);
-  if (oldestSince_ < 0) oldestSince_ = eng::Time::unscaledTime();
+  journal_.Append(std::move(record));
+  if (oldestSince_ == -1) oldestSince_ = eng::Time::unscaledTime();
   if (journal_.droppedCount() > droppedLogged_) {
     Runtime::Warning("event queue " + journal_.path() + " is full: dropped the " +
                      std::to_string(journal_.droppedCount() - droppedLogged_) + " oldest record(s)");
@@ -85,53 +117,97 @@ void EventUploader::Add(std::string record) {
   }
 }
 
+size_t EventUploader::inFlight() const {
+  size_t n = 0;
+  for (const auto& b : batches_) n += b.answered ? 0 : b.count;
+  return n;
+}
+
 void EventUploader::Pump() {
   journal_.Flush();
-  if (inFlight_ > 0 || journal_.pendingCount() == 0) return;
+  const size_t batch = static_cast<size_t>(std::max(1, PemvoSDKRunningTimeConfig::EVENT_BATCH));
+  const size_t maxInFlight = static_cast<size_t>(std::max(1, PemvoSDKRunningTimeConfig::EVENT_UPLOADS_IN_FLIGHT));
   const double now = eng::Time::unscaledTime();
   if (retryAt_ >= 0 && now < retryAt_) return;
+  while (batches_.size() < maxInFlight) {
+    size_t taken = 0;
+    for (const auto& b : batches_) taken += b.count;
+    const size_t waiting = journal_.pendingCount() > taken ? journal_.pendingCount() - taken : 0;
+    if (waiting == 0) return;
+    const bool full = waiting >= batch;
+    const bool old = oldestSince_ != -1 && now - oldestSince_ >= PemvoSDKRunningTimeConfig::EVENT_FLUSH_SECONDS;
+    if (!full && !old && retryAt_ < 0) return;
+    if (!full && !old) oldestSince_ = -1e9;  // the retry is due: send what waits
+    retryAt_ = -1;
+    Send();
+  }
+}
+
+void EventUploader::Send() {
+  size_t taken = 0;
+  for (const auto& b : batches_) taken += b.count;
   const size_t batch = static_cast<size_t>(std::max(1, PemvoSDKRunningTimeConfig::EVENT_BATCH));
-  const bool full = journal_.pendingCount() >= batch;
-  const bool old = oldestSince_ < 0 || now - oldestSince_ >= PemvoSDKRunningTimeConfig::EVENT_FLUSH_SECONDS;
-  if (!full && !old && retryAt_ < 0) return;
-  const auto records = journal_.Peek(batch);
+  const auto records = journal_.Peek(batch, taken);
   Tavrin* t = Tavrin::Active();
   std::string body = "{\"gameId\":\"";
   for (char c : t ? t->GameId() : std::string())
     if (std::isalnum(static_cast<unsigned char>(c))) body += c;
   body += "\",\"records\":[";
+  size_t size = body.size() + 2;
+  for (const auto& r : records) size += r.size() + 1;
+  body.reserve(size);
   for (size_t i = 0; i < records.size(); ++i) {
     if (i) body += ',';
     body += records[i];
   }
   body += "]}";
-  inFlight_ = records.size();
+  const uint64_t id = nextBatch_++;
+  batches_.push_back({id, records.size()});
+  // The records after this batch wait from now on.
+  oldestSince_ = journal_.pendingCount() > taken + records.size() ? eng::Time::unscaledTime() : -1;
   std::weak_ptr<bool> alive = alive_;
   auto session = PemvoSession::Current();
-  Runtime::Get().Post(endpoint_, std::move(body), [this, alive](HttpAnswer& a) {
+  Runtime::Get().Post(endpoint_, std::move(body), [this, alive, id](HttpAnswer& a) {
     auto live = alive.lock();
     if (!live || !*live) return;
-    const size_t sent = inFlight_;
-    inFlight_ = 0;
-    int64_t accepted = -1;
-    if (a.ok) {
-      auto it = a.json.FindMember("accepted");
-      if (it != a.json.MemberEnd() && it->value.IsInt64()) accepted = it->value.GetInt64();
-    }
-    if (accepted < 0) {
-      retryAt_ = eng::Time::unscaledTime() + PemvoSDKRunningTimeConfig::EVENT_RETRY_SECONDS;
-      Runtime::Warning("upload to " + endpoint_ + " refused (" + (a.ok ? "no \"accepted\" in the answer" : a.error) +
-                       "); " + std::to_string(journal_.pendingCount()) + " records stay queued");
+    for (auto& b : batches_) {
+      if (b.id != id) continue;
+      b.answered = true;
+      if (a.ok) {
+        auto it = a.json.FindMember("accepted");
+        if (it != a.json.MemberEnd() && it->value.IsInt64()) b.accepted = it->value.GetInt64();
+        else b.why = "no \"accepted\" in the answer";
+      } else {
+        b.why = a.error;
+      }
+      Settle();
       return;
     }
-    const size_t n = std::min<size_t>(static_cast<size_t>(accepted), sent);
-    journal_.Ack(n);
-    accepted_ += static_cast<int64_t>(n);
-    retryAt_ = n < sent ? eng::Time::unscaledTime() + PemvoSDKRunningTimeConfig::EVENT_RETRY_SECONDS : -1;
-    oldestSince_ = journal_.pendingCount() > 0 ? eng::Time::unscaledTime() : -1;
-    if (journal_.pendingCount() >= static_cast<size_t>(std::max(1, PemvoSDKRunningTimeConfig::EVENT_BATCH)))
-      oldestSince_ = -1e9;  // a full batch waits: send it at the next tick
+    // An answer of a batch given up after an earlier refusal: its records are sent again.
   }, session ? session->GetAccessToken() : std::string());
+}
+
+// Acknowledges the answered batches from the oldest on; a refusal gives up every batch after it
+// (their records are sent again, the service drops what it already has by id).
+void EventUploader::Settle() {
+  while (!batches_.empty() && batches_.front().answered) {
+    Batch b = batches_.front();
+    batches_.pop_front();
+    if (b.accepted < 0 || static_cast<size_t>(b.accepted) < b.count) {
+      const size_t n = b.accepted > 0 ? static_cast<size_t>(b.accepted) : 0;
+      journal_.Ack(n);
+      accepted_ += static_cast<int64_t>(n);
+      batches_.clear();
+      retryAt_ = eng::Time::unscaledTime() + PemvoSDKRunningTimeConfig::EVENT_RETRY_SECONDS;
+      if (b.accepted < 0)
+        Runtime::Warning("upload to " + endpoint_ + " refused (" + b.why + "); " + std::to_string(journal_.pendingCount()) +
+                         " records stay queued");
+      return;
+    }
+    journal_.Ack(b.count);
+    accepted_ += static_cast<int64_t>(b.count);
+  }
+  if (batches_.empty() && journal_.pendingCount() > 0) oldestSince_ = -1e9;  // what waits goes at the next tick
 }
 
 void PemvoManagedEventCollector::Initialize(PredefinedList predefinedEvents) { predefined_ = std::move(predefinedEvents); }

@@ -8,6 +8,7 @@
 // "time": client seconds} (log records: {"id", "level", "message", "time"}).
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,17 +40,30 @@ class EventUploader {
   EventJournal& journal() { return journal_; }
   // Queues one record (a JSON object's text).
   void Add(std::string record);
-  // Sends a batch when one is due and none is in flight; called every tick while the queue lives.
+  // Sends batches when they are due (up to EVENT_UPLOADS_IN_FLIGHT at once); called every tick
+  // while the queue lives.
   void Pump();
-  size_t inFlight() const { return inFlight_; }
+  // Records in uploads that have not answered yet.
+  size_t inFlight() const;
   int64_t acceptedCount() const { return accepted_; }
 
  private:
-  void Schedule(double seconds);
+  struct Batch {
+    uint64_t id;
+    size_t count;
+    bool answered = false;
+    int64_t accepted = -1;  // -1: refused
+    std::string why;
+  };
+  void Send();
+  void Settle();
   std::string endpoint_;
   EventJournal journal_;
-  size_t inFlight_ = 0;
-  double oldestSince_ = -1;  // unscaled time of the oldest record waiting for its first try
+  std::deque<Batch> batches_;  // in flight, oldest first
+  uint64_t nextBatch_ = 1;
+  // Unscaled time since when the oldest record not in a batch waits; -1: none waits; a large
+  // negative value: send at the next tick.
+  double oldestSince_ = -1;
   double retryAt_ = -1;
   int64_t accepted_ = 0;
   int64_t droppedLogged_ = 0;

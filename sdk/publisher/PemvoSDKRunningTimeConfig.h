@@ -28,6 +28,8 @@ class PemvoSDKRunningTimeConfig {
   static inline double EVENT_FLUSH_SECONDS = 2.0;
   static inline double EVENT_RETRY_SECONDS = 5.0;
   static inline int64_t EVENT_MAX_PENDING = 20000;
+  // Uploads of one queue that may be on their way at once (their records are taken in order).
+  static inline int EVENT_UPLOADS_IN_FLIGHT = 4;
 
   // Customer support: how often the unread count is asked for.
   static inline double SUPPORT_POLL_SECONDS = 30.0;

@@ -166,14 +166,14 @@ TEST(EventJournal, CompactionKeepsOnlyTheWaitingRecords) {
   const std::string big(2000, 'x');
   {
     pemvo::EventJournal j(path, 100000);
-    for (int i = 0; i < 300; ++i) j.Append(big + std::to_string(i));
-    j.Ack(290);
+    for (int i = 0; i < 700; ++i) j.Append(big + std::to_string(i));
+    j.Ack(690);
     EXPECT_LT(std::filesystem::file_size(path), 100000u);  // rewritten
     j.Append("last");
   }
   pemvo::EventJournal j(path, 100000);
   ASSERT_EQ(j.pendingCount(), 11u);
-  EXPECT_EQ(j.Peek(1)[0], big + "290");
+  EXPECT_EQ(j.Peek(1)[0], big + "690");
   EXPECT_EQ(j.Peek(11)[10], "last");
 }
 

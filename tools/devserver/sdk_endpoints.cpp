@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #include "tools/devserver/http_server.h"
 
@@ -89,7 +90,7 @@ struct SdkEndpoints::Impl {
   std::map<std::string, std::map<std::string, int>> signedVersions;  // user -> agreement -> version
   std::set<std::string> withdrawn;
   std::set<std::string> supportSeen;
-  std::set<std::string> eventIds, logIds;
+  std::unordered_set<std::string> eventIds, logIds;
   std::vector<std::string> eventNames;
   size_t duplicates = 0;
   std::vector<std::string> ratings;
@@ -349,18 +350,24 @@ struct SdkEndpoints::Impl {
     body.Parse(req.body.c_str(), req.body.size());
     if (body.HasParseError() || !body.IsObject() || !body.HasMember("records") || !body["records"].IsArray())
       return ErrorAnswer(res, 400, "bad_request");
-    size_t accepted = 0;
+    const auto& records = body["records"].GetArray();
+    const size_t accepted = records.Size();
+    std::vector<std::pair<std::string, std::string>> got;  // id, name
+    got.reserve(records.Size());
+    for (const auto& r : records) {
+      if (!r.IsObject() || !r.HasMember("id") || !r["id"].IsString()) continue;
+      got.emplace_back(std::string(r["id"].GetString(), r["id"].GetStringLength()),
+                       r.HasMember("name") && r["name"].IsString() ? r["name"].GetString() : "");
+    }
     {
       std::lock_guard lock(mu);
       auto& ids = group == "events" ? eventIds : logIds;
-      for (const auto& r : body["records"].GetArray()) {
-        ++accepted;
-        if (!r.IsObject() || !r.HasMember("id") || !r["id"].IsString()) continue;
-        if (!ids.insert(r["id"].GetString()).second) {
+      for (auto& [id, name] : got) {
+        if (!ids.insert(std::move(id)).second) {
           ++duplicates;
           continue;
         }
-        if (group == "events" && r.HasMember("name") && r["name"].IsString()) eventNames.emplace_back(r["name"].GetString());
+        if (group == "events") eventNames.push_back(std::move(name));
       }
     }
     Json(res, 200, "{\"accepted\":" + std::to_string(accepted) + "}");
@@ -462,7 +469,7 @@ size_t SdkEndpoints::duplicateCount() const {
 }
 std::set<std::string> SdkEndpoints::eventIds() const {
   std::lock_guard lock(impl_->mu);
-  return impl_->eventIds;
+  return std::set<std::string>(impl_->eventIds.begin(), impl_->eventIds.end());
 }
 std::vector<std::string> SdkEndpoints::eventNames() const {
   std::lock_guard lock(impl_->mu);
