@@ -13,7 +13,6 @@ void OpenAgreementSigningBehaviour(lua::Binder& binder);
 void OpenAppRatingBehaviour(lua::Binder& binder);
 void OpenEventCollection(lua::Binder& binder);
 void OpenPemvoSDKComponent(lua::Binder& binder);
-void OpenPemvoSDKConfig(lua::Binder& binder);
 void OpenPemvoSDKListener(lua::Binder& binder);
 void OpenPemvoSDKMgr(lua::Binder& binder);
 
