@@ -389,3 +389,40 @@ TEST_F(Sdk, QueuedActionsOfTheSdkComponentRunOnePerFrame) {
 
 }  // namespace
 }  // namespace pubtest
+
+namespace pubtest {
+namespace {
+
+// The dev server's controls: switch specs and data names are checked; nothing reaches outside the
+// data folder.
+TEST_F(Sdk, DevServerControlsRefuseBadInput) {
+  std::string error;
+  EXPECT_FALSE(sdk->SetSwitchSpec("config", &error));
+  EXPECT_FALSE(sdk->SetSwitchSpec("nothing=fail", &error));
+  EXPECT_FALSE(sdk->SetSwitchSpec("config=explode", &error));
+  EXPECT_TRUE(sdk->SetSwitchSpec("events=delay:5", &error));
+  auto get = [&](const std::string& path, const std::string& method = "GET", const std::string& body = "") {
+    auto req = method == "GET" ? eng::WebRequest::Get(server.baseUrl() + path)
+                               : eng::WebRequest::Create(server.baseUrl() + path, method);
+    if (!body.empty()) req->SetUploadHandler(std::make_shared<eng::UploadHandlerRaw>(eng::Bytes(body.begin(), body.end())));
+    if (!req->downloadHandler()) req->SetDownloadHandler(std::make_shared<eng::DownloadHandlerBuffer>());
+    req->SendWebRequest();
+    EXPECT_TRUE(Until([&] { return req->isDone(); }));
+    return std::make_pair(req->responseCode(), req->downloadHandler()->text());
+  };
+  EXPECT_EQ(get("/sdk/config?name=..%2F..%2Fetc%2Fpasswd").first, 400);
+  EXPECT_EQ(get("/sdk/config?name=no_such").first, 404);
+  EXPECT_EQ(get("/__sdk/data/..%2Faccount", "PUT", "{}").first, 400);
+  EXPECT_EQ(get("/__sdk/switch", "POST", "config=wrong").first, 200);
+  auto wrong = get("/sdk/config?name=server_config");
+  EXPECT_EQ(wrong.first, 200);
+  EXPECT_EQ(wrong.second, "this is not the configuration {");
+  EXPECT_EQ(get("/__sdk/switch", "POST", R"({"endpoint":"config","mode":"nope"})").first, 400);
+  EXPECT_EQ(get("/__sdk/switch", "DELETE").first, 200);
+  EXPECT_EQ(get("/sdk/config?name=server_config").first, 200);
+  EXPECT_EQ(get("/sdk/events", "POST", "not json").first, 400);
+  EXPECT_NE(get("/__sdk").second.find("\"supportPanelOpens\":0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pubtest
