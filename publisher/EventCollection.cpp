@@ -7,6 +7,7 @@
 #include "core/GameEvent.h"
 #include "core/PemvoSDKConfig.h"
 #include "engine/assets/resources.h"
+#include "engine/json_reader.h"
 #include "engine/main_thread.h"
 #include "engine/media/text_asset.h"
 #include "publisher/PemvoSDKMgr.h"
@@ -43,9 +44,9 @@ pemvo::PredefinedList EventCollectionHelper::LoadPredefinedEvents() {
   }
   const std::string text = asset->text();
   rapidjson::Document doc;
-  doc.Parse(text.c_str(), text.size());
+  std::string why;
   const char* failure = nullptr;
-  if (doc.HasParseError() || !doc.IsObject()) failure = "ZephkitConfig is not a JSON object";
+  if (!eng::ReadJson(text, doc, why) || !doc.IsObject()) failure = "ZephkitConfig is not a JSON object";
   else if (!doc.HasMember("EventCollection") || !doc["EventCollection"].IsObject()) failure = "ZephkitConfig has no EventCollection";
   else if (!doc["EventCollection"].HasMember("events") || !doc["EventCollection"]["events"].IsArray())
     failure = "ZephkitConfig has no EventCollection/events array";

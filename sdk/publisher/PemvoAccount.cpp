@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "engine/json_reader.h"
 #include "engine/system_info.h"
 #include "sdk/publisher/PemvoRuntime.h"
 #include "sdk/publisher/Tavrin.h"
@@ -18,8 +19,8 @@ SessionPtr SessionStore::Load() {
   auto text = ReadWholeFile(Path());
   if (!text) return nullptr;
   rapidjson::Document d;
-  d.Parse(text->c_str(), text->size());
-  if (d.HasParseError() || !d.IsObject() || !d.HasMember("userId") || !d["userId"].IsString() ||
+  std::string why;
+  if (!eng::ReadJson(*text, d, why) || !d.IsObject() || !d.HasMember("userId") || !d["userId"].IsString() ||
       !d.HasMember("token") || !d["token"].IsString()) {
     Runtime::Warning("the remembered account is unreadable; signing in anew");
     Clear();

@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "engine/json_reader.h"
 #include "sdk/publisher/PemvoRuntime.h"
 #include "sdk/publisher/PemvoSDKRunningTimeConfig.h"
 
@@ -31,13 +32,14 @@ std::string PemvoAppConfLoader::CachePath(const std::string& name) {
 
 AppConfPtr PemvoAppConfLoader::Parse(const std::string& name, const std::string& text, int64_t* serverTime,
                                      std::string* error) {
-  rapidjson::Document doc;
-  doc.Parse(text.c_str(), text.size());
   auto fail = [&](std::string why) -> AppConfPtr {
     if (error) *error = std::move(why);
     return nullptr;
   };
-  if (doc.HasParseError() || !doc.IsObject()) return fail("the configuration document is not a JSON object");
+  rapidjson::Document doc;
+  std::string why;
+  if (!eng::ReadJson(text, doc, why)) return fail("the configuration document is not JSON: " + why);
+  if (!doc.IsObject()) return fail("the configuration document is not a JSON object");
   auto config = doc.FindMember("config");
   if (config == doc.MemberEnd() || !config->value.IsObject()) return fail("the document has no \"config\" object");
   auto time = doc.FindMember("serverTime");

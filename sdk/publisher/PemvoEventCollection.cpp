@@ -50,15 +50,27 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// Whether `text` is one JSON object (checked without building it).
+// Counts nesting while a value is checked, so that a record never nests deeper than the service
+// reads (the batch around it adds three levels to the engine's reader's 256).
+struct DepthCheck : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthCheck> {
+  static constexpr int kMax = 250;
+  int depth = 0;
+  bool StartObject() { return ++depth <= kMax; }
+  bool EndObject(rapidjson::SizeType) { return --depth >= 0; }
+  bool StartArray() { return ++depth <= kMax; }
+  bool EndArray(rapidjson::SizeType) { return --depth >= 0; }
+};
+
+// Whether `text` is one JSON object (checked without building it, iteratively, depth bounded).
 bool IsJsonObject(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   if (i == text.size() || text[i] != '{') return false;
   rapidjson::Reader reader;
-  rapidjson::BaseReaderHandler<> handler;
+  DepthCheck handler;
   rapidjson::MemoryStream ms(text.data(), text.size());
-  return !reader.Parse<rapidjson::kParseStopWhenDoneFlag>(ms, handler).IsError() && [&] {
+  constexpr unsigned kFlags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+  return !reader.Parse<kFlags>(ms, handler).IsError() && [&] {
     for (size_t k = ms.Tell(); k < text.size(); ++k)
       if (!std::isspace(static_cast<unsigned char>(text[k]))) return false;
     return true;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "engine/application.h"
+#include "engine/json_reader.h"
 #include "engine/log.h"
 #include "engine/time.h"
 #include "sdk/publisher/PemvoComponentBase.h"
@@ -142,8 +143,8 @@ void Runtime::Tick(PemvoComponentBase* from) {
       a.status = 0;
       a.error = req.error();
     } else {
-      if (!a.body.empty()) a.json.Parse(a.body.c_str(), a.body.size());
-      const bool isObject = !a.json.HasParseError() && a.json.IsObject();
+      std::string why;
+      const bool isObject = !a.body.empty() && eng::ReadJson(a.body, a.json, why) && a.json.IsObject();
       if (!isObject) a.json.SetObject();
       if (req.isHttpError()) a.error = "status " + std::to_string(a.status);
       else if (!isObject) a.error = "the answer is not a JSON object";

@@ -60,6 +60,10 @@ TEST_F(Events, PushedEventsReachTheServerInBatches) {
   // A value that is not a JSON object is refused with a log line.
   h->Push("book_opened", "[1,2]", PemvoEventImportance::Basic, PemvoEventEscalation::None);
   EXPECT_TRUE(log.Contains("event book_opened dropped: its value is not a JSON object"));
+  log.Clear();
+  h->Push("deep", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}", PemvoEventImportance::Basic,
+          PemvoEventEscalation::None);
+  EXPECT_TRUE(log.Contains("event deep dropped: its value is not a JSON object"));
 }
 
 TEST_F(Events, AWrongUnlockCodeKeepsTheExperimentalCollectionLocked) {

@@ -144,6 +144,11 @@ TEST_F(Sdk, ADocumentThatDoesNotCheckOutTurnsIntoTheCachedPath) {
     EXPECT_EQ(pemvo::PemvoAppConfLoader::Parse("x", text, nullptr, &error), nullptr) << what;
     EXPECT_FALSE(error.empty()) << what;
   }
+  // Nesting far deeper than any document: refused, the stack untouched.
+  const std::string deep = R"({"name":"x","serverTime":1,"config":)" + std::string(200000, '[') + "}";
+  std::string error;
+  EXPECT_EQ(pemvo::PemvoAppConfLoader::Parse("x", deep, nullptr, &error), nullptr);
+  EXPECT_NE(error.find("nesting"), std::string::npos) << error;
   int64_t t = 0;
   auto ok = pemvo::PemvoAppConfLoader::Parse(
       "x", R"({"name":"x","serverTime":7,"config":{"Ad":{"isOpen":"1"}},"maintenance":{"State":"1","EndAt":9}})", &t, nullptr);

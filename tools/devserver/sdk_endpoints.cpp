@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "engine/json_reader.h"
 #include "tools/devserver/http_server.h"
 
 namespace devserver {
@@ -118,8 +119,8 @@ struct SdkEndpoints::Impl {
       text = s.str();
     }
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(text.c_str(), text.size());
-    if (d.HasParseError() || !d.IsObject()) {
+    std::string why;
+    if (!eng::ReadJson(text, d, why) || !d.IsObject()) {
       if (error) *error = "the data file " + name + ".json is not a JSON object";
       return std::nullopt;
     }
@@ -299,8 +300,8 @@ struct SdkEndpoints::Impl {
     if (Switched("agreements", res, "{\"status\":17}")) return;
     const std::string user = UserOf(req);
     rapidjson::Document body;
-    body.Parse(req.body.c_str(), req.body.size());
-    if (body.HasParseError() || !body.IsObject() || !body.HasMember("agreements") || !body["agreements"].IsArray())
+    std::string why;
+    if (!eng::ReadJson(req.body, body, why) || !body.IsObject() || !body.HasMember("agreements") || !body["agreements"].IsArray())
       return ErrorAnswer(res, 400, "bad_request");
     {
       std::lock_guard lock(mu);
@@ -333,8 +334,8 @@ struct SdkEndpoints::Impl {
   void RatingSubmit(const httplib::Request& req, httplib::Response& res) {
     if (Switched("rating", res, "[]")) return;
     rapidjson::Document body;
-    body.Parse(req.body.c_str(), req.body.size());
-    if (body.HasParseError() || !body.IsObject() || !body.HasMember("stars") || !body["stars"].IsInt())
+    std::string why;
+    if (!eng::ReadJson(req.body, body, why) || !body.IsObject() || !body.HasMember("stars") || !body["stars"].IsInt())
       return ErrorAnswer(res, 400, "bad_request");
     const std::string feedback = body.HasMember("feedback") && body["feedback"].IsString() ? body["feedback"].GetString() : "";
     {
@@ -347,8 +348,8 @@ struct SdkEndpoints::Impl {
   void Records(const std::string& group, const httplib::Request& req, httplib::Response& res) {
     if (Switched(group, res, "{\"ok\":true}")) return;
     rapidjson::Document body;
-    body.Parse(req.body.c_str(), req.body.size());
-    if (body.HasParseError() || !body.IsObject() || !body.HasMember("records") || !body["records"].IsArray())
+    std::string why;
+    if (!eng::ReadJson(req.body, body, why) || !body.IsObject() || !body.HasMember("records") || !body["records"].IsArray())
       return ErrorAnswer(res, 400, "bad_request");
     const auto& records = body["records"].GetArray();
     const size_t accepted = records.Size();
@@ -507,9 +508,9 @@ void SdkEndpoints::Install(httplib::Server& s, const Wrapper& wrap) {
   s.Post("/__sdk/switch", [this](const httplib::Request& q, httplib::Response& r) {
     std::string error;
     rapidjson::Document d;
-    d.Parse(q.body.c_str(), q.body.size());
+    std::string why;
     bool ok;
-    if (!d.HasParseError() && d.IsObject()) {
+    if (eng::ReadJson(q.body, d, why) && d.IsObject()) {
       SdkSwitch sw;
       if (d.HasMember("mode") && d["mode"].IsString()) sw.mode = d["mode"].GetString();
       if (d.HasMember("delay_ms") && d["delay_ms"].IsInt()) sw.delayMs = d["delay_ms"].GetInt();
