@@ -78,11 +78,19 @@ void BM_EventCollection(benchmark::State& state) {
     expected += kEvents;
     state.ResumeTiming();
     int pushed = 0;
+    std::chrono::steady_clock::duration inPush{}, inFrames{};
     while (pushed < kEvents) {
+      const auto t0 = std::chrono::steady_clock::now();
       for (int i = 0; i < kPerFrame && pushed < kEvents; ++i, ++pushed)
         collector->Push("chapter_finished", Value(pushed), pemvo::PemvoEventEscalation::None);
+      const auto t1 = std::chrono::steady_clock::now();
       engine->Step(1.0 / 60);
+      inPush += t1 - t0;
+      inFrames += std::chrono::steady_clock::now() - t1;
     }
+    if (std::getenv("PUBLISHER_BENCH_LOG"))
+      std::fprintf(stderr, "pushes %.1f ms, frames %.1f ms\n", std::chrono::duration<double, std::milli>(inPush).count(),
+                   std::chrono::duration<double, std::milli>(inFrames).count());
     const auto pushedAt = std::chrono::steady_clock::now();
     const size_t leftAtEnd = uploader->journal().pendingCount();
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);

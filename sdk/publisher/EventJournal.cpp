@@ -22,12 +22,16 @@ constexpr size_t kHeader = 9;  // length, CRC, kind
 constexpr uint32_t kMaxRecord = 16u << 20;
 constexpr uint8_t kRecord = 1, kMark = 2;
 
+// CRC-32 of the kind byte followed by the payload.
 uint32_t Crc32(uint8_t kind, std::string_view payload) {
-  uLong c = crc32(0L, Z_NULL, 0);
   const Bytef k = kind;
-  c = crc32(c, &k, 1);
+  uLong c = crc32(0L, &k, 1);
   c = crc32(c, reinterpret_cast<const Bytef*>(payload.data()), static_cast<uInt>(payload.size()));
   return static_cast<uint32_t>(c);
+}
+// The same over bytes that already hold the kind byte and the payload one after the other.
+uint32_t Crc32Of(const char* kindAndPayload, size_t size) {
+  return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(kindAndPayload), static_cast<uInt>(size)));
 }
 
 void PutU32(std::string& out, uint32_t v) {
@@ -57,12 +61,29 @@ bool WriteAll(int fd, std::string_view data) {
 
 EventJournal::EventJournal(std::string path, int64_t maxPending) : path_(std::move(path)), maxPending_(maxPending) {
   Open();
+  flusher_ = std::thread([this] { FlusherLoop(); });
 }
 
 EventJournal::~EventJournal() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  flusher_.join();
   if (fd_ >= 0) {
-    Flush();
+    SyncNow();
     ::close(fd_);
+  }
+}
+
+void EventJournal::FlusherLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || syncRequested_; });
+    if (stopping_) return;
+    syncRequested_ = false;
+    if (fd_ >= 0) ::fdatasync(fd_);  // under the lock: fd_ stays the same file meanwhile
   }
 }
 
@@ -166,12 +187,14 @@ void EventJournal::StartFresh() {
 
 bool EventJournal::WriteRecord(uint8_t kind, std::string_view payload) {
   if (fd_ < 0) return false;
-  std::string rec;
-  rec.reserve(kHeader + payload.size());
+  std::string& rec = scratch_;
+  rec.clear();
   PutU32(rec, static_cast<uint32_t>(payload.size()));
-  PutU32(rec, Crc32(kind, payload));
+  PutU32(rec, 0);
   rec += static_cast<char>(kind);
   rec.append(payload);
+  const uint32_t crc = Crc32Of(rec.data() + 8, rec.size() - 8);
+  for (int i = 0; i < 4; ++i) rec[4 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
   if (!WriteAll(fd_, rec)) {
     eng::Log::Error("[Pemvo] cannot append to the event queue " + path_);
     return false;
@@ -203,6 +226,15 @@ bool EventJournal::Append(std::string text) {
   return written;
 }
 
+size_t EventJournal::AppendTo(std::string& out, size_t n, size_t from, char separator) const {
+  size_t done = 0;
+  for (size_t i = from; i < from + n && i < pending_.size(); ++i, ++done) {
+    if (done) out += separator;
+    out += pending_[i];
+  }
+  return done;
+}
+
 std::vector<std::string> EventJournal::Peek(size_t n, size_t from) const {
   std::vector<std::string> out;
   for (size_t i = from; i < from + n && i < pending_.size(); ++i) out.push_back(pending_[i]);
@@ -222,6 +254,16 @@ void EventJournal::Ack(size_t n) {
 
 void EventJournal::Flush() {
   if (fd_ < 0 || !dirty_) return;
+  dirty_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    syncRequested_ = true;
+  }
+  wake_.notify_one();
+}
+
+void EventJournal::SyncNow() {
+  if (fd_ < 0) return;
   ::fdatasync(fd_);
   dirty_ = false;
 }
@@ -244,8 +286,11 @@ void EventJournal::Compact() {
     std::remove(tmp.c_str());
     return;
   }
-  ::close(fd_);
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  {
+    std::lock_guard lock(mutex_);
+    ::close(fd_);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  }
   inFile_ = pending_.size();
   done_ = 0;
   fileBytes_ = out.size();

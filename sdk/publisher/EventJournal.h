@@ -1,6 +1,7 @@
 // The on-disk queue of records waiting for the service: an append-only file in which every record is
 // one write() (so a record whose Append returned survives a kill -9 of the process) and the flush
-// makes them durable across a power cut (fdatasync). Acknowledged and dropped records are marked by
+// makes them durable across a power cut (fdatasync, on a flusher thread of the journal's own, so the
+// main thread never waits for the disk). Acknowledged and dropped records are marked by
 // small mark records; the file is rewritten with only the waiting records once most of it is done.
 //
 // File: the magic "PEMVOJ1\n", then records [u32 length][u32 CRC-32 of kind + payload][u8 kind]
@@ -16,7 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,12 +41,16 @@ class EventJournal {
 
   // Appends one record; false when it could not be written (it then waits in memory only).
   bool Append(std::string text);
-  // Makes everything appended so far durable (fdatasync); a no-op when nothing is new.
+  // Asks the flusher thread to make everything appended so far durable (fdatasync); a no-op when
+  // nothing is new. SyncNow does it on the calling thread and returns when it is done.
   void Flush();
+  void SyncNow();
 
   size_t pendingCount() const { return pending_.size(); }
   // The oldest `n` waiting records (after skipping the oldest `from`).
   std::vector<std::string> Peek(size_t n, size_t from = 0) const;
+  // The same records appended to `out`, separated by `separator`; returns how many.
+  size_t AppendTo(std::string& out, size_t n, size_t from, char separator) const;
   // The oldest `n` waiting records are done (the service took them).
   void Ack(size_t n);
   // Records dropped so far because the queue was full.
@@ -55,6 +63,7 @@ class EventJournal {
   void WriteMark();
   void Compact();
   void StartFresh();
+  void FlusherLoop();
 
   std::string path_;
   int64_t maxPending_;
@@ -66,6 +75,13 @@ class EventJournal {
   uint64_t fileBytes_ = 0;
   bool dirty_ = false;
   int64_t dropped_ = 0;
+  std::string scratch_;  // one record being written
+  // The flusher: fd_ changes only under mutex_ (the flusher syncs under it).
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool syncRequested_ = false;
+  bool stopping_ = false;
+  std::thread flusher_;
 };
 
 }  // namespace pemvo

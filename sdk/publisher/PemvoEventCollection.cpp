@@ -159,24 +159,19 @@ void EventUploader::Send() {
   size_t taken = 0;
   for (const auto& b : batches_) taken += b.count;
   const size_t batch = static_cast<size_t>(std::max(1, PemvoSDKRunningTimeConfig::EVENT_BATCH));
-  const auto records = journal_.Peek(batch, taken);
   Tavrin* t = Tavrin::Active();
   std::string body = "{\"gameId\":\"";
   for (char c : t ? t->GameId() : std::string())
     if (std::isalnum(static_cast<unsigned char>(c))) body += c;
   body += "\",\"records\":[";
-  size_t size = body.size() + 2;
-  for (const auto& r : records) size += r.size() + 1;
-  body.reserve(size);
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (i) body += ',';
-    body += records[i];
-  }
+  body.reserve(body.size() + lastBodySize_);
+  const size_t count = journal_.AppendTo(body, batch, taken, ',');
   body += "]}";
+  lastBodySize_ = body.size();
   const uint64_t id = nextBatch_++;
-  batches_.push_back({id, records.size()});
+  batches_.push_back({id, count});
   // The records after this batch wait from now on.
-  oldestSince_ = journal_.pendingCount() > taken + records.size() ? eng::Time::unscaledTime() : -1;
+  oldestSince_ = journal_.pendingCount() > taken + count ? eng::Time::unscaledTime() : -1;
   std::weak_ptr<bool> alive = alive_;
   auto session = PemvoSession::Current();
   Runtime::Get().Post(endpoint_, std::move(body), [this, alive, id](HttpAnswer& a) {

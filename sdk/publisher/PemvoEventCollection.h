@@ -61,6 +61,7 @@ class EventUploader {
   EventJournal journal_;
   std::deque<Batch> batches_;  // in flight, oldest first
   uint64_t nextBatch_ = 1;
+  size_t lastBodySize_ = 0;
   // Unscaled time since when the oldest record not in a batch waits; -1: none waits; a large
   // negative value: send at the next tick.
   double oldestSince_ = -1;
