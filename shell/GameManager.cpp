@@ -1,5 +1,6 @@
 #include "shell/GameManager.h"
 
+#include "content/BookUpdateManager.h"
 #include "device/DeviceInteract.h"
 #include "publisher/AgreementSigningBehaviour.h"
 #include "publisher/AppRatingBehaviour.h"
@@ -41,7 +42,9 @@ void GameManager::Init() {
   // _uiMar = AddOnecComponent<ui::CSUIManager>();               // UI manager (ui/)
   if (scriptHostHooks.attach) keep(_luaMar, scriptHostHooks.attach(*this));  // script host (script/)
   // _resMar = AddOnecComponent<content::ResUpdateManager>();    // resource update flow (content/)
-  // _bookMar = AddOnecComponent<content::BookUpdateManager>();  // book catalogue loader (content/)
+  keep(_bookMar, AddOnecComponent<content::BookUpdateManager>());  // book catalogue loader (content/)
+  // Its hand-over to the update flow, once ResUpdateManager lands:
+  // if (_bookMar) _bookMar->startResourceUpdate = [this] { if (_resMar) _resMar->Init(); };
   keep(_netCompt, AddOnecComponent<net::NetComponent>());         // network component (net/)
   keep(_asyncImage, AddOnecComponent<web::AsyncImageDownload>()); // image download and cache (web/)
   AddOnecComponent<device::DeviceInteract>();                   // device bridge (device/)

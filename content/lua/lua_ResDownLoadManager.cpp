@@ -35,10 +35,11 @@ void OpenResDownLoadManager(lua::Binder& binder) {
   binder.Class<ResDownLoadManager>("ResDownLoadManager")
       .StaticProperty<[] { return ResDownLoadManager::Instance(); }>("Instance")
       .Method<&ResDownLoadManager::Init>("Init")
-      .Method<&ResDownLoadManager::AddDownLoadModule>("AddDownLoadModule")
-      .Method<&ResDownLoadManager::IsDownLoading>("IsDownLoading")
-      .Method<&ResDownLoadManager::ResumeDownload>("ResumeDownload")
-      .Method<&ResDownLoadManager::Abort>("Abort")
+      // The worker's members through lambdas: the binder calls members of the bound class itself.
+      .Method<[](ResDownLoadManager& m, int32_t moduleId) { m.AddDownLoadModule(moduleId); }>("AddDownLoadModule")
+      .Method<[](ResDownLoadManager& m, int32_t pid) { return m.IsDownLoading(pid); }>("IsDownLoading")
+      .Method<[](ResDownLoadManager& m) { m.ResumeDownload(); }>("ResumeDownload")
+      .Method<[](ResDownLoadManager& m) { m.Abort(); }>("Abort")
       .Method<[](ResDownLoadManager& m, int32_t type, std::optional<eng::ValueArray> args) {
         m.AddNotify(type, args ? std::move(*args) : eng::ValueArray{});
       }>("AddNotify")

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "content/BookUpdateManager.h"
 #include "publisher/AgreementSigningBehaviour.h"
 #include "publisher/AppRatingBehaviour.h"
 #include "publisher/EventCollection.h"
@@ -53,6 +54,7 @@ void OpenGameManager(lua::Binder& binder) {
       .Method<&AddOnecComponent>("AddOnecComponent")
       .Property<[](GameManager& g) { return g.gameManager(); }>("gameManager")
       .Property<[](GameManager& g) { return g.luaMar(); }>("luaMar")
+      .Property<[](GameManager& g) { return g.bookMar(); }>("bookMar")
       .Property<[](GameManager& g) { return g.netCompt(); }>("netCompt")
       .Property<[](GameManager& g) { return g.sdkCompt(); }>("sdkCompt")
       .Property<[](GameManager& g) { return g.AsyncImage(); }>("AsyncImage")
