@@ -134,7 +134,9 @@ std::vector<FileItemPtr> ToFiles(const std::vector<BookEntry>& entries, bool wit
 }  // namespace
 
 BookResDownLoadManager::BookResDownLoadManager()
-    : DownloadWorker(Rules{.resume = false, .rawProgress = true, .restartable = true}) {}
+    : DownloadWorker(Rules{.resume = false, .rawProgress = true, .restartable = true}) {
+  SetBaseAddress(kDefaultBaseUrl);
+}
 
 BookResDownLoadManager::~BookResDownLoadManager() { Abort(); }
 
@@ -143,16 +145,6 @@ void BookResDownLoadManager::Init() {
   const std::string savePath = env::DataPath() + env::OsDir();
   SetDownLoadSavePath(savePath);
   StartWorker(savePath);
-}
-
-std::string BookResDownLoadManager::baseURL() {
-  std::lock_guard lock(baseUrlLock_);
-  return baseUrl_;
-}
-
-void BookResDownLoadManager::SetBaseURL(std::string url) {
-  std::lock_guard lock(baseUrlLock_);
-  baseUrl_ = std::move(url);
 }
 
 std::string BookResDownLoadManager::CheckFolder() {
@@ -220,15 +212,17 @@ void BookResDownLoadManager::StopDownLoad() {
   SetCurRetryCount(0);
 }
 
-bool BookResDownLoadManager::LocalPath(const FileItem& file, const std::string& savePath, std::string& path,
-                                       std::string& why) {
+bool BookResDownLoadManager::LocalPath(const FileItem& file, bool gameListModule, const std::string& savePath,
+                                       std::string& path, std::string& why) {
+  if (gameListModule) return ContentFilePath(file, savePath, path, why);
   auto local = LocalFile(savePath, file.fileName, &why);
   if (!local) return false;
   path = std::move(*local);
   return true;
 }
 
-std::string BookResDownLoadManager::FileUrl(const FileItem& file) {
+std::string BookResDownLoadManager::FileUrl(const FileItem& file, bool gameListModule) {
+  if (gameListModule) return ContentFileUrl(file, {});
   return baseURL() + UrlEscape(eng::TrimAsciiSpace(file.fileName), true);
 }
 

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -51,20 +50,20 @@ class BookResDownLoadManager : public DownloadWorker, public app::Singleton<Book
   // after Abort).
   void StopDownLoad();
 
-  std::string baseURL();
-  void SetBaseURL(std::string url);
+  std::string baseURL() { return BaseAddress(); }
+  void SetBaseURL(std::string url) { SetBaseAddress(std::move(url)); }
   std::atomic<bool> CancleDownLoad{false};  // kept for the scripts; the downloader never reads it
 
  protected:
-  bool LocalPath(const FileItem& file, const std::string& savePath, std::string& path, std::string& why) override;
-  std::string FileUrl(const FileItem& file) override;
+  // A book file goes to the save folder + its "uri" and comes from baseURL + its "uri"; a module of
+  // the game list (AddDownLoadModule) is placed and fetched as the resource downloader does.
+  bool LocalPath(const FileItem& file, bool gameListModule, const std::string& savePath, std::string& path,
+                 std::string& why) override;
+  std::string FileUrl(const FileItem& file, bool gameListModule) override;
 
  private:
   // The folder the checks look in: the save folder, or before Init the one Init will set.
   std::string CheckFolder();
-
-  std::mutex baseUrlLock_;
-  std::string baseUrl_ = kDefaultBaseUrl;
 };
 
 }  // namespace content

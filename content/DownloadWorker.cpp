@@ -15,6 +15,7 @@
 
 #include "core/GameEventType.h"
 #include "content/ContentEnv.h"
+#include "content/ContentFileName.h"
 #include "content/LoadConfigFiles.h"
 #include "content/Md5Hasher.h"
 #include "content/Md5Pipeline.h"
@@ -135,6 +136,16 @@ void DownloadWorker::SetDownLoadSavePath(std::string path) {
   savePath_ = std::move(path);
 }
 
+std::string DownloadWorker::BaseAddress() {
+  std::lock_guard lock(lock_);
+  return baseAddress_;
+}
+
+void DownloadWorker::SetBaseAddress(std::string address) {
+  std::lock_guard lock(lock_);
+  baseAddress_ = std::move(address);
+}
+
 void DownloadWorker::SetTimeouts(DownloadTimeouts t) {
   std::lock_guard lock(lock_);
   timeouts_ = t;
@@ -143,6 +154,19 @@ void DownloadWorker::SetTimeouts(DownloadTimeouts t) {
 DownloadTimeouts DownloadWorker::Timeouts() {
   std::lock_guard lock(lock_);
   return timeouts_;
+}
+
+bool DownloadWorker::ContentFilePath(const FileItem& file, const std::string& savePath, std::string& path,
+                                     std::string& why) {
+  if (!IsSafeBareFileName(file.fileName, &why)) return false;
+  path = savePath;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path += file.fileName;
+  return true;
+}
+
+std::string DownloadWorker::ContentFileUrl(const FileItem& file, const std::string& base) {
+  return (base.empty() ? env::WebAddress() + env::OsDir() + "/" : base) + UrlEscape(file.fileName, false);
 }
 
 void DownloadWorker::AddNotify(int32_t type, eng::ValueArray param) {
@@ -440,10 +464,11 @@ bool DownloadWorker::TakeFile(Attempt& a, const ItemPtr& item, std::optional<siz
     a.file = a.index < item->filesItem.size() ? item->filesItem[a.index] : nullptr;
     saveDir = savePath_;
     a.total = item->downLoadSize;
+    a.gameListModule = gameListModules_.count(a.id) > 0;
   }
   if (!a.file) return false;
   std::string why;
-  if (!LocalPath(*a.file, saveDir, a.path, why)) {
+  if (!LocalPath(*a.file, a.gameListModule, saveDir, a.path, why)) {
     eng::Log::Error(":::下载出错了：" + why);
     return false;
   }
@@ -615,7 +640,7 @@ class DownloadWorker::FileSink : public web::BlockingHttp::Sink {
 void DownloadWorker::Fetch(Attempt& a, web::BlockingHttp& transport, PartFile& part, const ItemPtr& item,
                                Notes& notes) {
   const std::string& name = a.file->fileName;
-  const std::string url = FileUrl(*a.file);
+  const std::string url = FileUrl(*a.file, a.gameListModule);
   eng::Log::Info("开始下载");
   if (a.running > 0) eng::Log::Info("是续传：" + std::to_string(a.running));
   FileSink sink(*this, a, part, item, notes);

@@ -71,6 +71,10 @@ class DownloadWorker {
   DownloadWorker(const DownloadWorker&) = delete;
   DownloadWorker& operator=(const DownloadWorker&) = delete;
 
+  // The address the owner's files are fetched from (what it means is the owner's: see FileUrl).
+  std::string BaseAddress();
+  void SetBaseAddress(std::string address);
+
   // Prepares and queues a module of the game list (LoadConfigFiles.CheckUpdateList) that has files
   // to download and is not prepared yet.
   void AddDownLoadModule(int32_t moduleId);
@@ -123,10 +127,16 @@ class DownloadWorker {
   void ClearDownloads();
 
   // Where a file goes below the save folder (`savePath`, as set); false with `why` when the file
-  // must not be written anywhere.
-  virtual bool LocalPath(const FileItem& file, const std::string& savePath, std::string& path, std::string& why) = 0;
+  // must not be written anywhere. `gameListModule`: the file belongs to a module of the game list.
+  virtual bool LocalPath(const FileItem& file, bool gameListModule, const std::string& savePath, std::string& path,
+                         std::string& why) = 0;
   // The file's address.
-  virtual std::string FileUrl(const FileItem& file) = 0;
+  virtual std::string FileUrl(const FileItem& file, bool gameListModule) = 0;
+
+  // Where a content file of the game list goes: flat in the save folder under its bare name (which
+  // is checked), fetched from `base` (empty: GameConfig.webAddress + OsDir + "/") + its name.
+  static bool ContentFilePath(const FileItem& file, const std::string& savePath, std::string& path, std::string& why);
+  static std::string ContentFileUrl(const FileItem& file, const std::string& base);
 
  private:
   using ItemPtr = std::shared_ptr<ResDownLoadItem>;
@@ -140,6 +150,7 @@ class DownloadWorker {
     FileItemPtr file;
     std::string path, partPath, md5Path;
     int32_t id = 0;
+    bool gameListModule = false;
     int64_t total = 0;    // bytes of the whole download
     int64_t running = 0;  // bytes of the file counted in the download
     bool marked = false;  // the partial file has its version mark
@@ -183,11 +194,12 @@ class DownloadWorker {
 
   const Rules rules_;
   GameQueue notifyQueue_;
-  std::mutex lock_;  // guards items_, queue_, gameListModules_, the items, savePath_, timeouts_
+  std::mutex lock_;  // guards items_, queue_, gameListModules_, the items, savePath_, baseAddress_, timeouts_
   std::map<int32_t, ItemPtr> items_;
   std::deque<int32_t> queue_;
   std::set<int32_t> gameListModules_;
   std::string savePath_;
+  std::string baseAddress_;
   DownloadTimeouts timeouts_{5000, 5000, 3000, 0};
 
   std::thread worker_;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "core/Singleton.h"
@@ -25,17 +24,15 @@ class ResDownLoadManager : public DownloadWorker, public app::Singleton<ResDownL
   // After Abort the worker stays stopped.
   void Init();
 
-  // Base address of the files (GameConfig.webAddress + OsDir + "/" by default); tests may set it.
-  void SetBaseUrl(std::string url);
+  // Base address of the files (GameConfig.webAddress + OsDir + "/" when none is set); tests set it.
+  void SetBaseUrl(std::string url) { SetBaseAddress(std::move(url)); }
 
  protected:
   // A content file lives flat in the save folder under its bare name.
-  bool LocalPath(const FileItem& file, const std::string& savePath, std::string& path, std::string& why) override;
-  std::string FileUrl(const FileItem& file) override;
+  bool LocalPath(const FileItem& file, bool gameListModule, const std::string& savePath, std::string& path,
+                 std::string& why) override;
+  std::string FileUrl(const FileItem& file, bool gameListModule) override;
 
- private:
-  std::mutex baseUrlLock_;
-  std::string baseUrl_;
 };
 
 }  // namespace content

@@ -5,6 +5,9 @@
 //
 //   BM_Download/0: a module of 1,000 files of 64 KiB     target: time <= 1.25 x curl's
 //   BM_Download/1: a module of 4 files of 64 MiB          target: throughput >= 0.8 x curl's
+//   BM_BookDownload: a book of 200 files of 1-200 KiB       target: time <= 1.25 x curl's
+//   BM_BookCheck: CheckNeedUpdate of a 5,000-entry list, every file present and current
+//                                                         target: time <= 2 x a plain RapidJSON + stat loop
 //   BM_LoadConfigInit/0: no local copy yet (every file queued)   target: time <= 2 x the plain read's
 //   BM_LoadConfigInit/1: every file present with its stored MD5  target: time <= 2 x the plain read's
 //
@@ -18,6 +21,7 @@
 // it, and includes the MD5 check of every file; curl's includes its process start. Local copies
 // are removed between iterations, outside the timed part.
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "bench/support/report.h"
+#include "content/BookResDownLoadManager.h"
 #include "content/ContentEnv.h"
 #include "content/LoadConfigFiles.h"
 #include "content/Md5Hasher.h"
@@ -177,6 +183,43 @@ void SetBytes(benchmark::State& state, const ModuleSpec& m) {
   state.SetLabel(std::to_string(m.files) + " x " + std::to_string(m.bytes >> 10) + " KiB");
 }
 
+// One timed download: `start` queues it; the time runs to the 7004 the main thread sees. False
+// (the run marked failed) when a file failed or the count of 7005 is not `files`.
+bool TimeDownload(benchmark::State& state, content::DownloadWorker& worker, int files, const std::function<void()>& start) {
+  auto& q = worker.NotifyQueue();
+  q.Clear();
+  int done = 0;
+  bool over = false, failed = false;
+  const auto begin = Clock::now();
+  start();
+  while (!over && !failed) {
+    while (q.Count() > 0) {
+      const auto item = q.Get<content::ResQueueItem>();
+      if (item.eventType == 7005) ++done;
+      if (item.eventType == 7004) over = true;
+      if (item.eventType == 7006 || item.eventType == 7008) failed = true;
+    }
+    if (!over && !failed) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+  if (failed || done != files) {
+    state.SkipWithError("the download failed");
+    worker.ResumeDownload();
+    return false;
+  }
+  return true;
+}
+
+// One timed run of curl over the list (one process, one connection); false (the run marked
+// failed) when curl failed.
+bool TimeCurl(benchmark::State& state, const std::string& list) {
+  const auto start = Clock::now();
+  const int rc = RunQuiet({"curl", "-s", "-f", "--config", list});
+  state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  if (rc != 0) state.SkipWithError("curl failed");
+  return rc == 0;
+}
+
 void BM_Download(benchmark::State& state) {
   auto& w = World::Get();
   const ModuleSpec& m = Spec(state.range(0));
@@ -188,27 +231,7 @@ void BM_Download(benchmark::State& state) {
       state.SkipWithError("the module has nothing to download");
       return;
     }
-    auto& q = manager.NotifyQueue();
-    q.Clear();
-    int done = 0;
-    bool over = false, failed = false;
-    const auto start = Clock::now();
-    manager.AddDownLoadModule(m.id);
-    while (!over && !failed) {
-      while (q.Count() > 0) {
-        const auto item = q.Get<content::ResQueueItem>();
-        if (item.eventType == 7005) ++done;
-        if (item.eventType == 7004) over = true;
-        if (item.eventType == 7006 || item.eventType == 7008) failed = true;
-      }
-      if (!over && !failed) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (failed || done != m.files) {
-      state.SkipWithError("the download failed");
-      manager.ResumeDownload();
-      return;
-    }
+    if (!TimeDownload(state, manager, m.files, [&] { manager.AddDownLoadModule(m.id); })) return;
   }
   SetBytes(state, m);
 }
@@ -218,13 +241,7 @@ void BM_CurlCommandLine(benchmark::State& state) {
   const ModuleSpec& m = Spec(state.range(0));
   for (auto _ : state) {
     RemoveFolderContent(w.curlOut());
-    const auto start = Clock::now();
-    const int rc = RunQuiet({"curl", "-s", "-f", "--config", w.curlList(m.id)});
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (rc != 0) {
-      state.SkipWithError("curl failed");
-      return;
-    }
+    if (!TimeCurl(state, w.curlList(m.id))) return;
   }
   std::error_code ec;
   if (static_cast<int64_t>(fs::file_size(w.curlOut() / (std::string(m.prefix) + "0000_ui.brelpak"), ec)) !=
@@ -366,11 +383,158 @@ void BM_PlainManifestRead(benchmark::State& state) {
   state.SetLabel(current ? "every file current" : "nothing local");
 }
 
+// ---- books ----
+
+constexpr int kBookFiles = 200;
+constexpr int kCheckEntries = 5000;
+
+// A book of 200 files of 1-200 KiB served by nginx, the curl list for the same files, and a
+// 5,000-entry resource list whose files are all present and current: made once per process.
+class BookWorld {
+ public:
+  static BookWorld& Get() {
+    static BookWorld w;
+    return w;
+  }
+  BookWorld() {
+    std::ofstream curl(curlList_);
+    list_ = "{";
+    for (int i = 0; i < kBookFiles; ++i) {
+      char uri[64];
+      std::snprintf(uri, sizeof uri, "/books/1/page%03d.bin", i);
+      const size_t bytes = size_t{1024} * (1 + (static_cast<size_t>(i) * 37) % 200);
+      WriteBytes(served_.path() / (uri + 1), bytes, static_cast<uint32_t>(5000 + i));
+      const auto md5 = content::Md5Hasher::OfFile((served_.path() / (uri + 1)).string()).value_or("");
+      list_ += std::string(i ? "," : "") + "\"p" + std::to_string(i) + "\":{\"uri\":\"" + uri + "\",\"md5\":\"" + md5 +
+               "\",\"size\":" + std::to_string(bytes) + ",\"sort_id\":" + std::to_string(i) + "}";
+      curlFiles_.push_back(uri);
+    }
+    list_ += "}";
+    nginx_ = std::make_unique<NginxServer>(served_.path());
+    base_ = nginx_->url();
+    base_.pop_back();
+    for (auto& uri : curlFiles_)
+      curl << "url = \"" << base_ << uri << "\"\noutput = \"" << (curlOut_.path() / uri.substr(1)).string() << "\"\n";
+    curl << "create-dirs\n";
+    // The check list: tiny files, each present with its stored MD5.
+    Use();
+    check_ = "{";
+    const fs::path save = data_.path() / "amorvale" / "Android";
+    for (int i = 0; i < kCheckEntries; ++i) {
+      char uri[64];
+      std::snprintf(uri, sizeof uri, "/books/2/%02d/item%05d.png", i % 50, i);
+      char md5[40];
+      std::snprintf(md5, sizeof md5, "%08x%08x%08x%08x", i * 2654435761u, i ^ 0x5bd1e995, i * 40503u, ~i);
+      fs::create_directories((save / (uri + 1)).parent_path());
+      std::ofstream(save / (uri + 1)).put('x');
+      content::env::SetString(uri, md5);
+      check_ += std::string(i ? "," : "") + "\"c" + std::to_string(i) + "\":{\"uri\":\"" + uri + "\",\"md5\":\"" + md5 +
+                "\",\"size\":1,\"sort_id\":" + std::to_string(i) + "}";
+    }
+    check_ += "}";
+    content::env::Save();
+    manager_ = std::make_unique<content::BookResDownLoadManager>();
+    manager_->SetBaseURL(base_);
+    manager_->Init();
+  }
+  ~BookWorld() {
+    manager_.reset();
+    nginx_.reset();
+  }
+  void Use() { testing_content::UseDataRootKeepingStore(data_.path().string()); }
+  content::BookResDownLoadManager& manager() { return *manager_; }
+  const std::string& list() const { return list_; }
+  const std::string& checkList() const { return check_; }
+  std::string curlList() const { return curlList_; }
+  fs::path bookDir() const { return data_.path() / "amorvale" / "Android" / "books" / "1"; }
+  fs::path saveDir() const { return data_.path() / "amorvale" / "Android"; }
+  fs::path curlOut() const { return curlOut_.path(); }
+
+ private:
+  TempDir served_, data_, curlOut_, lists_;
+  std::string curlList_ = (lists_.path() / "curl_book.txt").string();
+  std::string list_, check_, base_;
+  std::vector<std::string> curlFiles_;
+  std::unique_ptr<NginxServer> nginx_;
+  std::unique_ptr<content::BookResDownLoadManager> manager_;
+};
+
+// From StartDownLoad to the book's 7004 as the main thread sees it (MD5 checks included); the
+// local copies go between iterations, outside the timed part.
+void BM_BookDownload(benchmark::State& state) {
+  auto& w = BookWorld::Get();
+  w.Use();
+  auto& m = w.manager();
+  for (auto _ : state) {
+    std::error_code ec;
+    fs::remove_all(w.bookDir(), ec);
+    if (!m.CheckNeedUpdate(1, w.list(), true)) {
+      state.SkipWithError("the book has nothing to download");
+      return;
+    }
+    if (!TimeDownload(state, m, kBookFiles, [&] { m.StartDownLoad(1); })) return;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBookFiles);
+}
+
+void BM_BookCurl(benchmark::State& state) {
+  auto& w = BookWorld::Get();
+  for (auto _ : state) {
+    RemoveFolderContent(w.curlOut());
+    if (!TimeCurl(state, w.curlList())) return;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBookFiles);
+}
+
+void BM_BookCheck(benchmark::State& state) {
+  auto& w = BookWorld::Get();
+  w.Use();
+  auto& m = w.manager();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const bool needed = m.CheckNeedUpdate(2, w.checkList(), false);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (needed) {
+      state.SkipWithError("CheckNeedUpdate found files to download");
+      return;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCheckEntries);
+}
+
+// The peer: the same list parsed with RapidJSON and each entry's file looked at.
+void BM_BookCheckPlain(benchmark::State& state) {
+  auto& w = BookWorld::Get();
+  const std::string save = w.saveDir().string();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    rapidjson::Document doc;
+    doc.Parse(w.checkList().data(), w.checkList().size());
+    size_t present = 0;
+    std::string local;
+    for (auto& m : doc.GetObject()) {
+      local.assign(save).append(m.value["uri"].GetString());
+      struct stat st {};
+      if (::stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ++present;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (present != kCheckEntries) {
+      state.SkipWithError("the plain loop missed files");
+      return;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCheckEntries);
+}
+
 BENCHMARK(BM_Download)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CurlCommandLine)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CurlThenMd5sum)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadConfigInit)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainManifestRead)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BookDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BookCheckPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -385,5 +549,7 @@ int main(int argc, char** argv) {
                     report.kNoTarget);
   report.Time("files.txt 100,000 lines, nothing local: Init / plain", "BM_LoadConfigInit/0", "BM_PlainManifestRead/0", 2);
   report.Time("files.txt 100,000 lines, all current: Init / plain", "BM_LoadConfigInit/1", "BM_PlainManifestRead/1", 2);
+  report.Time("book of 200 x 1-200 KiB: time, book downloader / curl", "BM_BookDownload", "BM_BookCurl", 1.25);
+  report.Time("CheckNeedUpdate, 5,000 entries all current: time / RapidJSON + stat", "BM_BookCheck", "BM_BookCheckPlain", 2);
   return report.Finish();
 }

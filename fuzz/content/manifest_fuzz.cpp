@@ -4,8 +4,6 @@
 // Init must come back, and what it built must hold together: only bare file names, every queued
 // file listed, every module's file a queued one whose name ends with one of the module's names,
 // and a module list that survives its own round trip.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +20,7 @@
 #include "content/GameList.h"
 #include "content/LoadConfigFiles.h"
 #include "core/AppConfig.h"
-#include "engine/application.h"
-#include "engine/settings_store.h"
+#include "fuzz/content/scratch.h"
 
 namespace {
 
@@ -46,22 +43,9 @@ void Check(bool ok, const char* what) {
   }
 }
 
-// The scratch app: a data folder of its own and an in-memory settings store.
-struct Scratch {
-  Scratch() {
-    // A memory-backed folder where there is one: the reader creates and deletes on every run.
-    std::error_code ec;
-    std::string tmpl = (fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp") + std::string("/content_manifest_fuzz_XXXXXX");
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    root = tmpl;
-    eng::Application::SetPlatform(eng::RuntimePlatform::Android);
-    eng::Application::SetPersistentDataPath(root.string());
-    eng::PlayerPrefs::SetStorePath(":memory:");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+// The scratch app, with an empty data folder but for one current file before each run.
+struct Scratch : contentfuzz::Scratch {
+  Scratch() : contentfuzz::Scratch("content_manifest_fuzz") {}
   // An empty data folder but for one current file ("a.brelpak", stored MD5 "x").
   void Reset() {
     std::error_code ec;
@@ -71,7 +55,6 @@ struct Scratch {
     content::env::ClearStore();
     content::env::SetString("a.brelpak", "x");
   }
-  fs::path root;
 };
 
 bool EndsWith(std::string_view s, std::string_view end) {

@@ -11,14 +11,20 @@
 
 namespace testing_content {
 
-// DataPath() becomes <root>/amorvale/; the settings store is <root>/PlayerPrefs.sqlite, empty.
-inline void UseDataRoot(const std::string& root, const std::string& webAddress = "http://127.0.0.1:1/") {
+// DataPath() becomes <root>/amorvale/; the settings store is <root>/PlayerPrefs.sqlite, kept as it
+// is.
+inline void UseDataRootKeepingStore(const std::string& root, const std::string& webAddress = "http://127.0.0.1:1/") {
   eng::Application::ResetForTests();
   app::AppConfig::ResetForTests();
   eng::Application::SetPlatform(eng::RuntimePlatform::Android);
   eng::Application::SetPersistentDataPath(root);
   app::GameConfig::webAddress = webAddress;
   eng::PlayerPrefs::SetStorePath(root + "/PlayerPrefs.sqlite");
+}
+
+// The same with the store emptied.
+inline void UseDataRoot(const std::string& root, const std::string& webAddress = "http://127.0.0.1:1/") {
+  UseDataRootKeepingStore(root, webAddress);
   content::env::ClearStore();
 }
 

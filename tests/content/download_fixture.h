@@ -1,5 +1,6 @@
 // Shared set-up of the downloader tests: a served folder, the app's writable folder in a temporary
-// place, manifests for a module, and a drain of the worker's notifications.
+// place, manifests for a module or resource lists for a book, and a drain of the worker's
+// notifications (a 7005's MD5 is stored under its file name or "uri", as the main thread does).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/BookResDownLoadManager.h"
 #include "content/ContentEnv.h"
 #include "content/LoadConfigFiles.h"
 #include "content/Md5Hasher.h"
@@ -25,8 +27,29 @@ struct ServedFile {
   std::string bytes;
 };
 
+// One file of a book: its "uri" (its path on the server and below the save folder), its bytes, its
+// "sort_id"; without an MD5 its entry carries none.
+struct BookFile {
+  std::string uri;
+  std::string bytes;
+  int sortid = 0;
+  bool withMd5 = true;
+};
+
+// A book's resource list (a JSON object whose member values are the entries, in this order).
+inline std::string ResourceList(const std::vector<BookFile>& files) {
+  std::string json = "{";
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& f = files[i];
+    json += std::string(i ? "," : "") + "\"e" + std::to_string(i) + "\":{\"uri\":\"" + f.uri + "\"," +
+            (f.withMd5 ? "\"md5\":\"" + content::Md5Hasher::Of(f.bytes) + "\"," : std::string()) +
+            "\"size\":" + std::to_string(f.bytes.size()) + ",\"sort_id\":" + std::to_string(f.sortid) + "}";
+  }
+  return json + "}";
+}
+
 class DownloadFixture : public ::testing::Test {
- protected:
+ public:  // the tests' tables of downloaders drive it from outside
   void SetUp() override {
     content::LoadConfigFiles::Reset();
     UseDataRoot(data_.path().string());
@@ -34,6 +57,8 @@ class DownloadFixture : public ::testing::Test {
   void TearDown() override {
     if (manager_) manager_->Abort();
     manager_.reset();
+    if (books_) books_->Abort();
+    books_.reset();
     content::LoadConfigFiles::Reset();
     content::env::ClearStore();
     eng::PlayerPrefs::Close();
@@ -72,6 +97,23 @@ class DownloadFixture : public ::testing::Test {
     return *manager_;
   }
 
+  // Puts a book's files on the server under their "uri" and returns its resource list.
+  std::string PublishBook(const std::vector<BookFile>& files) {
+    for (auto& f : files) WriteFile(served() / f.uri.substr(1), f.bytes);
+    return ResourceList(files);
+  }
+
+  // A book downloader on `baseUrl` (the server's address, "uri" follows it); its notifications are
+  // the ones drained from now on.
+  content::BookResDownLoadManager& StartBooks(const std::string& baseUrl, int waitMs = 20) {
+    books_ = std::make_unique<content::BookResDownLoadManager>();
+    books_->waitSleepTime = waitMs;
+    books_->SetBaseURL(baseUrl);
+    books_->Init();
+    drainFrom_ = books_.get();
+    return *books_;
+  }
+
   // Drains the notifications into events_ until `done` holds or `seconds` pass.
   bool WaitFor(const std::function<bool()>& done, double seconds = 20) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -83,7 +125,9 @@ class DownloadFixture : public ::testing::Test {
     }
   }
   void Drain() {
-    auto& q = manager_->NotifyQueue();
+    content::DownloadWorker* from = drainFrom_ ? drainFrom_ : manager_.get();
+    if (!from) return;
+    auto& q = from->NotifyQueue();
     while (q.Count() > 0) {
       auto item = q.Get<content::ResQueueItem>();
       // The main thread's part of a finished file: its MD5 goes into the store.
@@ -117,6 +161,8 @@ class DownloadFixture : public ::testing::Test {
   TempDir data_;
   TempDir served_;
   std::unique_ptr<content::ResDownLoadManager> manager_;
+  std::unique_ptr<content::BookResDownLoadManager> books_;
+  content::DownloadWorker* drainFrom_ = nullptr;  // none: the resource downloader's queue
   std::vector<content::ResQueueItem> events_;
 };
 

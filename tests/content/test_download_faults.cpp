@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "canned_server.h"
-#include "download_fixture.h"
+#include "devserver_downloads.h"
 #include "tests/support/log_capture.h"
-#include "tools/devserver/http_server.h"
 
 using namespace testing_content;
 
@@ -14,21 +13,8 @@ namespace {
 
 constexpr content::DownloadTimeouts kShort{1000, 400, 400};
 
-class Faults : public DownloadFixture {
+class Faults : public DevServerDownloads {
  protected:
-  void SetUp() override {
-    DownloadFixture::SetUp();
-    std::filesystem::create_directories(served() / "Android");
-    devserver::HttpServer::Options o;
-    o.contentDir = served().string();
-    o.threads = 8;
-    ASSERT_TRUE(server_.Start(o));
-  }
-  void TearDown() override {
-    server_.ClearFaults();
-    DownloadFixture::TearDown();
-    server_.Stop();
-  }
   content::ResDownLoadManager& Start() {
     auto& m = StartManager(server_.baseUrl() + "/");
     m.SetTimeouts(kShort);
@@ -39,7 +25,6 @@ class Faults : public DownloadFixture {
     f(fault);
     return fault;
   }
-  devserver::HttpServer server_;
 };
 
 // One fault on the file: the first attempt fails (7006), the fault is lifted, the file arrives.

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "canned_server.h"
+#include "child_process.h"
 #include "content/Md5Hasher.h"
 #include "engine/settings_store.h"
 #include "temp_dir.h"
@@ -20,29 +21,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Spawn(const std::string& root, const std::string& url) {
+// The child downloading module 1, or (with a resource list file) book 1.
+pid_t Spawn(const std::string& root, const std::string& url, const std::string& bookList = {}) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::execl(KILL_CHILD_BINARY, KILL_CHILD_BINARY, root.c_str(), url.c_str(), "1", static_cast<char*>(nullptr));
+    if (bookList.empty())
+      ::execl(KILL_CHILD_BINARY, KILL_CHILD_BINARY, root.c_str(), url.c_str(), "1", static_cast<char*>(nullptr));
+    else
+      ::execl(KILL_CHILD_BINARY, KILL_CHILD_BINARY, root.c_str(), url.c_str(), "1", "book", bookList.c_str(),
+              static_cast<char*>(nullptr));
     std::_Exit(127);
   }
   return pid;
 }
 
-// The child's exit code, or -1 when it did not end within `seconds` (it is killed then).
-int Reap(pid_t pid, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
+// A slow peer serving a folder (about half a second for a few MiB, so the kills land inside
+// transfers), and the random kill points of one test.
+struct SlowPeer {
+  explicit SlowPeer(const fs::path& folder) : server(SlowFolder(folder.string(), 8e6, &stop)) {}
+  std::atomic<bool> stop{false};
+  CannedServer server;
+  const unsigned seed = std::random_device{}();
+  std::mt19937 rng{seed};
+};
 
 TEST(KilledDownload, NextRunResumesAndFinishes) {
   TempDir served, data;
@@ -62,13 +63,10 @@ TEST(KilledDownload, NextRunResumesAndFinishes) {
   eng::PlayerPrefs::SetString("gamelist.json", gamelist);
   eng::PlayerPrefs::Close();
 
-  // A slow peer (about half a second for the module), so the kills land inside transfers.
-  std::atomic<bool> stop{false};
-  CannedServer server(SlowFolder(served.path().string(), 8e6, &stop));
+  SlowPeer peer(served.path());
+  auto& server = peer.server;
   const fs::path saveDir = data.path() / "amorvale" / "Android";
-  const unsigned seed = std::random_device{}();
-  std::mt19937 rng(seed);
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  SCOPED_TRACE("seed " + std::to_string(peer.seed));
   int resumable = 0;
   for (int trial = 0; trial < 5; ++trial) {
     // Kill at a random point after the run has started fetching.
@@ -87,10 +85,10 @@ TEST(KilledDownload, NextRunResumesAndFinishes) {
       };
       for (int i = 0; i < 5000 && longestPartial() < 300000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 200)(rng)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 200)(peer.rng)));
     }
     ::kill(pid, SIGKILL);
-    Reap(pid, 10);
+    ReapChild(pid, 10);
     // No file under its own name is partial or wrong; partials wait beside them.
     for (auto& [name, bytes] : files) {
       if (fs::exists(saveDir / name)) {
@@ -104,8 +102,8 @@ TEST(KilledDownload, NextRunResumesAndFinishes) {
     }
   }
   const pid_t last = Spawn(root, server.url());
-  ASSERT_EQ(Reap(last, 60), 0);
-  stop = true;
+  ASSERT_EQ(ReapChild(last, 60), 0);
+  peer.stop = true;
   eng::PlayerPrefs::SetStorePath(root + "/PlayerPrefs.sqlite");
   for (auto& [name, bytes] : files) {
     EXPECT_EQ(ReadFile(saveDir / name), bytes) << name;
@@ -119,6 +117,56 @@ TEST(KilledDownload, NextRunResumesAndFinishes) {
   for (auto& r : server.requests())
     if (RangeStartOf(r) > 0) ++rangeRequests;
   EXPECT_GT(rangeRequests, 0) << "a later run should have resumed with a range request";
+}
+
+// A book: every file is fetched whole into a temporary file beside its place and renamed only once
+// verified, so a kill at any point leaves no partial or wrong file under a book path; the next run
+// lists only what is missing and the last one completes the book.
+TEST(KilledDownload, BookFilesAreNeverPartialAndTheBookCompletes) {
+  TempDir served, data, lists;
+  std::vector<std::pair<std::string, std::string>> files;  // uri, bytes
+  std::string list = "{";
+  for (int i = 0; i < 4; ++i) {
+    const std::string uri = "/kb/1/page" + std::to_string(i) + ".bin";
+    files.emplace_back(uri, Pattern(1 << 20, 200 + i));
+    WriteFile(served.path() / uri.substr(1), files.back().second);
+    list += std::string(i ? "," : "") + "\"p" + std::to_string(i) + "\":{\"uri\":\"" + uri + "\",\"md5\":\"" +
+            content::Md5Hasher::Of(files.back().second) + "\",\"size\":" + std::to_string(1 << 20) +
+            ",\"sort_id\":" + std::to_string(i) + "}";
+  }
+  const std::string listFile = (lists.path() / "res.json").string();
+  WriteFile(listFile, list + "}");
+  const std::string root = data.path().string();
+
+  SlowPeer peer(served.path());
+  auto& server = peer.server;
+  const fs::path saveDir = data.path() / "amorvale" / "Android";
+  SCOPED_TRACE("seed " + std::to_string(peer.seed));
+  for (int trial = 0; trial < 5; ++trial) {
+    const size_t asked = server.requests().size();
+    const pid_t pid = Spawn(root, server.url(), listFile);
+    for (int i = 0; i < 2500 && server.requests().size() == asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(peer.rng)));
+    ::kill(pid, SIGKILL);
+    ReapChild(pid, 10);
+    for (auto& [uri, bytes] : files) {
+      if (fs::exists(saveDir / uri.substr(1))) {
+        EXPECT_TRUE(ReadFile(saveDir / uri.substr(1)) == bytes) << uri << " after trial " << trial;
+      }
+    }
+  }
+  const pid_t last = Spawn(root, server.url(), listFile);
+  ASSERT_EQ(ReapChild(last, 60), 0);
+  peer.stop = true;
+  eng::PlayerPrefs::SetStorePath(root + "/PlayerPrefs.sqlite");
+  for (auto& [uri, bytes] : files) {
+    EXPECT_TRUE(ReadFile(saveDir / uri.substr(1)) == bytes) << uri;
+    EXPECT_FALSE(fs::exists(saveDir / (uri.substr(1) + ".download"))) << uri;
+    EXPECT_EQ(eng::PlayerPrefs::GetString(uri), content::Md5Hasher::Of(bytes)) << uri;
+  }
+  eng::PlayerPrefs::Close();
+  // Every run starts each file from its first byte.
+  for (auto& r : server.requests()) EXPECT_EQ(RangeStartOf(r), -1);
 }
 
 }  // namespace
