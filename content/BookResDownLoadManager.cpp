@@ -79,7 +79,8 @@ std::optional<std::vector<BookEntry>> ReadResourceList(int32_t bookid, std::stri
   }
   std::vector<BookEntry> entries;
   entries.reserve(doc.MemberCount());
-  for (auto& m : doc.GetObject()) {
+  const rapidjson::Value& root = doc;
+  for (auto& m : root.GetObject()) {
     const std::string key(m.name.GetString(), m.name.GetStringLength());
     const rapidjson::Value& v = m.value;
     if (!v.IsObject()) {

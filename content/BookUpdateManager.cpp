@@ -94,9 +94,10 @@ void BookUpdateManager::SendLoadingPicture(std::string_view appJson) {
     eng::Log::Warning("BookUpdateManager: app.json is not JSON (" + error + "); kept for the scripts as it is");
     return;
   }
-  if (!doc.IsObject()) return;
-  auto loading = doc.FindMember("loading");
-  if (loading == doc.MemberEnd() || !loading->value.IsObject()) return;
+  const rapidjson::Value& root = doc;
+  if (!root.IsObject()) return;
+  auto loading = root.FindMember("loading");
+  if (loading == root.MemberEnd() || !loading->value.IsObject()) return;
   auto list = loading->value.FindMember("list");
   if (list == loading->value.MemberEnd() || !list->value.IsArray() || list->value.Empty()) return;
   const rapidjson::Value& first = list->value[0];

@@ -133,7 +133,10 @@ TEST_F(Books, StartingTwiceOrUnpreparedIsDroppedQuietly) {
   ASSERT_TRUE(m.CheckNeedUpdate(2, list, true));
   m.StartDownLoad(2);
   m.StartDownLoad(2);
-  EXPECT_EQ(m.QueueSnapshot(), (std::vector<int32_t>{404, 2, 2}));
+  // The worker may have dropped 404 already (the pause holds files, not the queue).
+  const auto queued = m.QueueSnapshot();
+  ASSERT_GE(queued.size(), 2u);
+  EXPECT_EQ(std::vector<int32_t>(queued.end() - 2, queued.end()), (std::vector<int32_t>{2, 2}));
   m.ResumeDownload();
   ASSERT_TRUE(WaitFor([&] { return Over(); }));
   WaitFor([&] { return false; }, 0.1);

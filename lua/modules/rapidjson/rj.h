@@ -6,7 +6,7 @@
 //   point turns it into a Lua error;
 // - SSE2 scanning of strings and whitespace is on where the compiler targets SSE2. It reads
 //   aligned 16-byte blocks that may pass the terminating NUL (never a page), which
-//   AddressSanitizer would report, so sanitized builds use the plain loops.
+//   AddressSanitizer and ThreadSanitizer would report, so sanitized builds use the plain loops.
 #pragma once
 
 #include <stdexcept>
@@ -28,10 +28,10 @@ class InternalError : public std::logic_error {
 #define RAPIDJSON_NAMESPACE_END }
 #define RAPIDJSON_ASSERT(x) ((x) ? static_cast<void>(0) : ::lua_rapidjson::FailAssertion(#x))
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LUA_RAPIDJSON_NO_SIMD 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define LUA_RAPIDJSON_NO_SIMD 1
 #endif
 #endif
