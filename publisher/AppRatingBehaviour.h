@@ -59,7 +59,7 @@ class AppRatingBehaviour final : public eng::Behaviour,
   void InitI18NForIOS();
 
   // Mode reactions.
-  void OnStandardModeEnabledImpl(std::shared_ptr<pemvo::PemvoStandardAppRating> standardAppRating) {}
+  void OnStandardModeEnabledImpl(std::shared_ptr<pemvo::PemvoStandardAppRating> /*standardAppRating*/) {}
   void OnMinimizedModeEnabledImpl(std::shared_ptr<pemvo::PemvoMinimizedAppRating> minimizedAppRating);
   void OnDisabledImpl(std::shared_ptr<pemvo::PemvoAppRatingStatus> appRatingStatus);
   void OnErrorImpl(pemvo::PemvoErrorPtr error);

@@ -55,7 +55,7 @@ void PemvoLoginScene::CheckCandidate(CheckCandidateCallback onResult) {
   const std::string path = "/sdk/account/candidate?deviceId=" + UrlEncode(eng::SystemInfo::deviceUniqueIdentifier()) +
                            "&loginType=" + std::to_string(static_cast<int>(type_)) +
                            "&gameId=" + UrlEncode(t ? t->GameId() : std::string());
-  Runtime::Get().Get(path, [onResult = std::move(onResult)](HttpAnswer& a) {
+  Runtime::Get().Get(path, [onResult = std::move(onResult)](const HttpAnswer& a) {
     if (!onResult) return;
     if (!a.ok || !a.json.HasMember("bound") || !a.json["bound"].IsBool()) {
       onResult(a.ok ? PemvoError::Make("bad_answer", "no \"bound\" in the answer") : a.ToError(), nullptr);

@@ -69,7 +69,7 @@ std::string Token() {
 }
 
 void Fetch(std::function<void(ServiceState)> then) {
-  Runtime::Get().Get("/sdk/agreements" + Query(), [then = std::move(then)](HttpAnswer& a) { then(Read(a)); }, Token());
+  Runtime::Get().Get("/sdk/agreements" + Query(), [then = std::move(then)](const HttpAnswer& a) { then(Read(a)); }, Token());
 }
 
 // POST to an agreement endpoint; `then` hears the error and the status the service answers.
@@ -90,7 +90,7 @@ void Change(const std::string& what, const AgreementList& agreements,
   }
   w.EndArray();
   w.EndObject();
-  Runtime::Get().Post("/sdk/agreements/" + what + Query(), sb.GetString(), [then = std::move(then)](HttpAnswer& a) {
+  Runtime::Get().Post("/sdk/agreements/" + what + Query(), sb.GetString(), [then = std::move(then)](const HttpAnswer& a) {
     ServiceState s = Read(a);
     if (s.error) then(s.error, std::nullopt);
     else then(nullptr, s.status);

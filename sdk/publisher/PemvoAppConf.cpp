@@ -36,9 +36,10 @@ AppConfPtr PemvoAppConfLoader::Parse(const std::string& name, const std::string&
     if (error) *error = std::move(why);
     return nullptr;
   };
-  rapidjson::Document doc;
+  rapidjson::Document parsed;
   std::string why;
-  if (!eng::ReadJson(text, doc, why)) return fail("the configuration document is not JSON: " + why);
+  if (!eng::ReadJson(text, parsed, why)) return fail("the configuration document is not JSON: " + why);
+  const rapidjson::Document& doc = parsed;
   if (!doc.IsObject()) return fail("the configuration document is not a JSON object");
   auto config = doc.FindMember("config");
   if (config == doc.MemberEnd() || !config->value.IsObject()) return fail("the document has no \"config\" object");
@@ -83,7 +84,7 @@ void PemvoAppConfLoader::LoadPrimaryConfig(const std::string& name, AppConfDeleg
   Runtime::Info("loading the configuration " + name);
   Runtime::Get().Get(
       "/sdk/config?name=" + UrlEncode(name) + "&gameId=" + UrlEncode(gameId_),
-      [self, generation, name, ok = std::move(appConfDelegate), backup = std::move(backupAppConfDelegate)](HttpAnswer& a) {
+      [self, generation, name, ok = std::move(appConfDelegate), backup = std::move(backupAppConfDelegate)](const HttpAnswer& a) {
         if (generation != self->generation_) return;
         std::string why;
         if (a.ok) {

@@ -33,7 +33,7 @@ void Submit(int stars, const std::string& feedback, std::function<void(PemvoErro
   }
   body += "\"}";
   Runtime::Get().Post("/sdk/rating/submit" + Query(), body,
-                      [then = std::move(then)](HttpAnswer& a) { if (then) then(a.ok ? nullptr : a.ToError()); }, Token());
+                      [then = std::move(then)](const HttpAnswer& a) { if (then) then(a.ok ? nullptr : a.ToError()); }, Token());
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ void PemvoStandardAppRating::GoRating(Result onResult) {
 
 void PemvoAppRating::RequestReview(std::shared_ptr<IPemvoRequestReviewListener> listener) {
   auto self = std::static_pointer_cast<PemvoAppRating>(shared_from_this());
-  Runtime::Get().Get("/sdk/rating" + Query(), [self, listener](HttpAnswer& a) {
+  Runtime::Get().Get("/sdk/rating" + Query(), [self, listener](const HttpAnswer& a) {
     if (!listener) return;
     if (!a.ok) {
       listener->OnError(a.ToError());

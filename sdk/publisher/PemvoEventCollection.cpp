@@ -169,12 +169,12 @@ void EventUploader::Send() {
   body += "]}";
   lastBodySize_ = body.size();
   const uint64_t id = nextBatch_++;
-  batches_.push_back({id, count});
+  batches_.push_back(Batch{id, count, false, -1, {}});
   // The records after this batch wait from now on.
   oldestSince_ = journal_.pendingCount() > taken + count ? eng::Time::unscaledTime() : -1;
   std::weak_ptr<bool> alive = alive_;
   auto session = PemvoSession::Current();
-  Runtime::Get().Post(endpoint_, std::move(body), [this, alive, id](HttpAnswer& a) {
+  Runtime::Get().Post(endpoint_, std::move(body), [this, alive, id](const HttpAnswer& a) {
     auto live = alive.lock();
     if (!live || !*live) return;
     for (auto& b : batches_) {

@@ -54,7 +54,7 @@ class Runtime {
   // Runs `fn` once `seconds` of unscaled engine time have passed (at a tick).
   void After(double seconds, std::function<void()> fn);
 
-  using Done = std::function<void(HttpAnswer&)>;
+  using Done = std::function<void(const HttpAnswer&)>;
   // GET path?query, or POST a JSON body; `path` starts with "/". `token`: the session's token, sent
   // as "Authorization: Bearer ..." (never logged).
   void Get(std::string path, Done done, const std::string& token = {});

@@ -45,7 +45,7 @@ void PemvoVuskybrid::Poll(int generation) {
   auto self = std::static_pointer_cast<PemvoVuskybrid>(shared_from_this());
   Runtime::Get().Get(
       "/sdk/support/unread" + Query(),
-      [self, generation](HttpAnswer& a) {
+      [self, generation](const HttpAnswer& a) {
         if (generation != self->generation_) {
           self->polling_ = false;
           return;
@@ -74,7 +74,7 @@ void PemvoVuskybrid::ShowPanel(PanelResult onResult) {
   auto self = std::static_pointer_cast<PemvoVuskybrid>(shared_from_this());
   Runtime::Get().Post(
       "/sdk/support/panel" + Query(), "{}",
-      [self, onResult = std::move(onResult)](HttpAnswer& a) {
+      [self, onResult = std::move(onResult)](const HttpAnswer& a) {
         if (!a.ok) {
           if (onResult) onResult(a.ToError());
           return;

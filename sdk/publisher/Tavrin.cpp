@@ -118,7 +118,7 @@ void Tavrin::LoginWith(SessionPtr remembered, PemvoQuickLoginListener* listener)
   if (!remembered) {
     Runtime::Info("quick login: asking for a guest account");
     Runtime::Get().Post("/sdk/login/guest", Json({{"gameId", gameId}, {"deviceId", deviceId}}),
-                        [this, fresh, listener](HttpAnswer& a) {
+                        [this, fresh, listener](const HttpAnswer& a) {
                           if (!fresh() || uninitialized_) return;
                           auto session = SessionFrom(a);
                           if (!session) {
@@ -145,7 +145,7 @@ void Tavrin::LoginWith(SessionPtr remembered, PemvoQuickLoginListener* listener)
   Runtime::Info("quick login: resuming " + remembered->ToString());
   Runtime::Get().Post(
       "/sdk/login/session", Json({{"gameId", gameId}, {"deviceId", deviceId}, {"userId", remembered->GetUserId()}}),
-      [this, fresh, listener, remembered](HttpAnswer& a) {
+      [this, fresh, listener, remembered](const HttpAnswer& a) {
         if (!fresh() || uninitialized_) return;
         auto session = SessionFrom(a);
         if (session) {

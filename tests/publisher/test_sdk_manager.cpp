@@ -327,7 +327,9 @@ TEST_F(Sdk, TheBoundAccountCheckLogsItsOutcome) {
       {R"({"bound": false})", "未绑定。"},
       {std::nullopt, "检测出错，直接当做登录失败。"},
   };
-  for (const auto& [account, line] : cases) {
+  for (const auto& c : cases) {
+    const auto& account = c.first;
+    const std::string line = c.second;
     if (account) {
       sdk->ClearSwitches();
       sdk->SetDocument("account", *account);
