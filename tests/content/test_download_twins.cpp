@@ -243,10 +243,13 @@ TEST_P(Twins, APartialFileIsResumedOrFetchedWhole) {
 
 TEST_P(Twins, AWholeCopyInPlaceIsCheckedOrFetchedAgain) {
   const std::string bytes = Pattern(5000, 41);
-  Start({{1, {{"w.bin", bytes}}}});
-  // The copy appears once the download is prepared (as when a module is marked again).
+  auto& w = Start({{1, {{"w.bin", bytes}}}});
+  // The copy appears once the download is prepared (as when a module is marked again), before
+  // the worker reaches the file.
+  w.PauseDownLoad = true;
   twin().queue(*this, 1);
   WriteFile(Local(1, "w.bin"), bytes);
+  w.ResumeDownload();
   ASSERT_TRUE(WaitFor([&] { return Over(); }));
   const size_t asked = server_.requestCount(twin().servedPath(1, "w.bin"));
   EXPECT_EQ(asked, twin().checksCopyInPlace ? 0u : 1u);
