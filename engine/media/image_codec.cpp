@@ -53,15 +53,19 @@ std::ptrdiff_t CheckView(const ImageView& v, std::string* error) {
 
 // ---- PNG ----
 
-std::optional<ImageInfo> PngInfo(std::span<const uint8_t> bytes, std::string* error) {
-  png_image image;
+// Reads the header into `image`; on failure the image is freed and `error` set.
+bool PngBegin(png_image& image, std::span<const uint8_t> bytes, std::string* error) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    SetError(error, image.message);
-    png_image_free(&image);
-    return std::nullopt;
-  }
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return true;
+  SetError(error, image.message);
+  png_image_free(&image);
+  return false;
+}
+
+std::optional<ImageInfo> PngInfo(std::span<const uint8_t> bytes, std::string* error) {
+  png_image image;
+  if (!PngBegin(image, bytes, error)) return std::nullopt;
   png_image_free(&image);
   if (image.width > INT_MAX || image.height > INT_MAX) {
     SetError(error, "the image is too large");
@@ -73,13 +77,7 @@ std::optional<ImageInfo> PngInfo(std::span<const uint8_t> bytes, std::string* er
 
 bool PngDecode(std::span<const uint8_t> bytes, const MutableImageView& out, std::ptrdiff_t stride, std::string* error) {
   png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    SetError(error, image.message);
-    png_image_free(&image);
-    return false;
-  }
+  if (!PngBegin(image, bytes, error)) return false;
   if (image.width != static_cast<png_uint_32>(out.width) || image.height != static_cast<png_uint_32>(out.height)) {
     png_image_free(&image);
     SetError(error, "the pixels given do not have the picture's size");
@@ -152,10 +150,10 @@ std::vector<uint8_t> PngEncode(const ImageView& view, std::ptrdiff_t stride, con
                                                            : PNG_COLOR_TYPE_RGB_ALPHA;
   png_set_IHDR(w->png, w->info, static_cast<png_uint_32>(view.width), static_cast<png_uint_32>(view.height), 8, colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (options.fast) {
-    png_set_compression_level(w->png, 1);
-    png_set_filter(w->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  }
+  // zlib level 3 with the adaptive row filters: about a third of level 6's time for files some 10%
+  // larger; the fast setting takes half of that again.
+  png_set_compression_level(w->png, options.fast ? 1 : 3);
+  png_set_filter(w->png, PNG_FILTER_TYPE_BASE, options.fast ? PNG_FILTER_PAETH : PNG_ALL_FILTERS);
   png_write_info(w->png, w->info);
   for (int y = 0; y < view.height; ++y)
     png_write_row(w->png, view.pixels + static_cast<std::ptrdiff_t>(y) * stride);
