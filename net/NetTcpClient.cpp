@@ -95,7 +95,9 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
     SendConnectNotifyLocked();
   }
 
-  bool IsCurrentLocked(const Connection& conn) const { return socket && socket.get() == &conn && conn.generation == generation; }
+  bool IsCurrentLocked(const Connection& conn) const {
+    return socket && socket.get() == &conn && conn.generation == generation.load();
+  }
 
   void StartReceiveLocked(const std::shared_ptr<Connection>& conn) {
     auto& buf = conn->state.buffer;
@@ -220,21 +222,26 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
   }
 
   void AsyncCompletedNotify(const std::shared_ptr<Connection>& conn, const asio::error_code& ec, size_t n) {
+    // A given-up socket's completion (an aborted receive) ends here; the check under the lock
+    // below is the one that counts.
+    if (conn->generation != generation.load()) return;
     // The cut-out runs without the status lock: the receive state is this chain's alone (one
-    // receive outstanding), and the main thread must not wait for it.
-    std::string reason;
+    // receive outstanding), and the main thread must not wait for it. The error code is looked at
+    // only under the lock, on a connection that is still current: a close may be followed at once
+    // by the end of the process, which destroys the error categories.
+    const bool received = !ec && n > 0;
+    auto result = NetStateObject::Result::Ok;
     std::vector<NetPacket> packets;
-    if (ec == asio::error::eof || (!ec && n == 0)) {
-      reason = "the peer closed the connection";
-    } else if (ec) {
-      reason = "receive error: " + ec.message();
-    } else {
-      const auto result = conn->state.OnReceived(n, [&packets](NetPacket&& p) { packets.push_back(std::move(p)); });
-      if (result != NetStateObject::Result::Ok) reason = NetStateObject::ResultText(result);
-    }
+    if (received) result = conn->state.OnReceived(n, [&packets](NetPacket&& p) { packets.push_back(std::move(p)); });
 
     std::lock_guard lock(mutex);
     if (!IsCurrentLocked(*conn) || status.load() != ConnectionStatus::CONNECTED) return;  // the chain stops
+
+    std::string reason;
+    if (!received)
+      reason = !ec || ec == asio::error::eof ? "the peer closed the connection" : "receive error: " + ec.message();
+    else if (result != NetStateObject::Result::Ok)
+      reason = NetStateObject::ResultText(result);
 
     auto sink = SinkLocked();
     // Packets cut out before a framing failure are handed over too (the disconnect drops them).
@@ -362,7 +369,7 @@ struct NetTcpClient::Impl : std::enable_shared_from_this<NetTcpClient::Impl> {
   SinkProvider provider;                    // status lock
   std::recursive_mutex mutex;               // the status lock
   std::shared_ptr<Connection> socket;       // status lock; the current socket, or none
-  uint64_t generation = 0;                  // status lock
+  std::atomic<uint64_t> generation{0};      // written under the status lock; read anywhere
   std::atomic<ConnectionStatus> status{ConnectionStatus::NONE};
   std::atomic<NetworkReachability> lastReachability{NetworkReachability::NotReachable};
   std::atomic<int64_t> connectTimeoutMs{kConnectTimeout.count()};
