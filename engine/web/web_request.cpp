@@ -223,6 +223,7 @@ struct WebRequest::Transfer {
   WebRequest* request = nullptr;
   std::string statusLine;
   bool excess = false;  // the server sent more body than it announced
+  bool pausable = true;  // libcurl cannot pause a file:// read (it fails the transfer instead)
   char errbuf[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -234,7 +235,7 @@ struct WebRequest::Transfer {
   static size_t OnWrite(char* ptr, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t len = size * n;
-    if (gBudget.active && gBudget.budget.count() > 0 && FrameBudget::Clock::now() > gBudget.deadline) {
+    if (t->pausable && gBudget.active && gBudget.budget.count() > 0 && FrameBudget::Clock::now() > gBudget.deadline) {
       gBudget.paused.push_back(t->easy);
       return CURL_WRITEFUNC_PAUSE;  // delivered again once resumed
     }
@@ -602,6 +603,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   transfer_ = std::make_unique<Transfer>();
   Transfer& t = *transfer_;
   t.request = this;
+  t.pausable = scheme != "file";
   t.easy = curl_easy_init();
   if (!t.easy) {
     Finish(WebRequestResult::ConnectionError, "Out of memory (curl_easy_init)");

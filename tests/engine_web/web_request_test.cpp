@@ -311,6 +311,21 @@ TEST_F(WebRequestTest, FileUrlsReadLocalFiles) {
   EXPECT_EQ(four->downloadHandler()->text(), "abc") << four->error();
 }
 
+// A pump past its receive budget pauses transfers, which libcurl cannot do for a file:// read
+// (it failed the read with "Write callback asked for PAUSE when not supported"): files are read
+// whatever the budget.
+TEST_F(WebRequestTest, FileUrlsAreReadPastTheFrameBudget) {
+  const double old = WebRequest::frameBudgetMs();
+  WebRequest::SetFrameBudgetMs(1e-6);  // one nanosecond: every pump is past its budget at once
+  content.Write("local/big.bin", std::string(300000, 'z'));
+  auto r = WebRequest::Get("file://" + (content.path() / "local/big.bin").string());
+  const bool finished = webtest::Finish(engine, r->SendWebRequest());
+  WebRequest::SetFrameBudgetMs(old);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(r->result(), WebRequestResult::Success) << r->error();
+  EXPECT_EQ(r->downloadHandler()->text().size(), 300000u);
+}
+
 // Requests keep running when the engine is replaced; the new engine pumps them.
 TEST(WebRequestEngines, TheNextEngineTakesOverThePump) {
   testsupport::TempDir dir;
