@@ -3,6 +3,8 @@
 // that is not a Lua string, an allocator that runs out) and are written here.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +52,16 @@ int MakeBuffer(lua_State* L) {
   return 2;
 }
 
+// The C library's conversion, for checking the module's: strtod(text) -> number, overflowed.
+int Strtod(lua_State* L) {
+  const char* text = luaL_checkstring(L, 1);
+  errno = 0;
+  const double d = std::strtod(text, nullptr);
+  lua_pushnumber(L, d);
+  lua_pushboolean(L, errno == ERANGE && (d == HUGE_VAL || d == -HUGE_VAL));
+  return 2;
+}
+
 class RapidjsonModule : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +80,8 @@ class RapidjsonModule : public ::testing::Test {
     lua_pushlightuserdata(L_, &buffer_);
     lua_pushcclosure(L_, MakeBuffer, 1);
     lua_setglobal(L_, "buffer");
+    lua_pushcfunction(L_, Strtod);
+    lua_setglobal(L_, "strtod");
     ASSERT_EQ(Run("package.path = '" LUA_CASES_DIR "/?.lua;' .. package.path"), "");
   }
 

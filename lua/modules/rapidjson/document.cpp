@@ -1,95 +1,47 @@
-// rapidjson.Document, rapidjson.SchemaDocument and rapidjson.SchemaValidator.
-#include <optional>
-
+// rapidjson.Document: a parsed JSON document with JSON pointers.
 #include "lua/modules/rapidjson/module.h"
 
 namespace lua_rapidjson {
-namespace {
-
-struct SchemaBox {
-  rj::Document source;  // kept for the schema's lifetime: the schema was compiled from it
-  std::optional<rj::SchemaDocument> schema;
-};
-
-struct ValidatorBox {
-  std::optional<rj::SchemaValidator> validator;  // its SchemaDocument is held as user value 1
-};
-
-template <class T>
-T* CheckCell(lua_State* L, int idx, const char* meta) {
-  auto* cell = static_cast<Cell<T>*>(luaL_checkudata(L, idx, meta));
-  if (!cell->alive) luaL_error(L, "%s already closed", meta);
-  return cell->get();
-}
 
 rj::Document* CheckDocument(lua_State* L, int idx) { return CheckCell<rj::Document>(L, idx, kDocumentMetaName); }
 
-// Forwards SAX events to a document, stopping at kMaxNesting levels.
-template <class Handler>
-class DepthLimiter {
- public:
-  explicit DepthLimiter(Handler& handler) : handler_(handler) {}
-  bool tooDeep() const { return tooDeep_; }
+void RegisterType(lua_State* L, const char* meta, const luaL_Reg* methods, int first) {
+  luaL_newmetatable(L, meta);
+  for (int i = 0; i < kUpvalueCount; ++i) lua_pushvalue(L, first + i);
+  luaL_setfuncs(L, methods, kUpvalueCount);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+}
 
-  bool Null() { return handler_.Null(); }
-  bool Bool(bool b) { return handler_.Bool(b); }
-  bool Int(int i) { return handler_.Int(i); }
-  bool Uint(unsigned u) { return handler_.Uint(u); }
-  bool Int64(int64_t i) { return handler_.Int64(i); }
-  bool Uint64(uint64_t u) { return handler_.Uint64(u); }
-  bool Double(double d) { return handler_.Double(d); }
-  bool RawNumber(const char* s, rj::SizeType n, bool copy) { return handler_.RawNumber(s, n, copy); }
-  bool String(const char* s, rj::SizeType n, bool copy) { return handler_.String(s, n, copy); }
-  bool Key(const char* s, rj::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
-  bool StartObject() { return Enter() && handler_.StartObject(); }
-  bool EndObject(rj::SizeType n) {
-    --depth_;
-    return handler_.EndObject(n);
-  }
-  bool StartArray() { return Enter() && handler_.StartArray(); }
-  bool EndArray(rj::SizeType n) {
-    --depth_;
-    return handler_.EndArray(n);
-  }
-
- private:
-  bool Enter() {
-    if (++depth_ > kMaxNesting) {
-      tooDeep_ = true;
-      return false;
-    }
-    return true;
-  }
-
-  Handler& handler_;
-  int depth_ = 0;
-  bool tooDeep_ = false;
-};
-
-// Parses NUL-terminated text into `doc`, replacing its contents; on failure `doc` keeps its
-// old contents. Parsing into a fresh document and swapping also frees the old contents,
-// which a document's pool allocator would otherwise keep until the document goes away.
+// Parsing into a fresh document and swapping also frees the old contents, which a document's
+// pool allocator would otherwise keep until the document goes away.
 bool ParseDocument(Scratch& scratch, rj::Document& doc, const char* text, size_t length, size_t offsetBase,
                    Failure& failure) {
   return Guarded(failure, [&] {
     rj::Document fresh;
-    rj::StringStream is(text);
-    rj::ParseResult result;
-    bool tooDeep = false;
-    auto generate = [&](rj::Document& target) {
-      DepthLimiter<rj::Document> limiter(target);
-      result = scratch.reader.Parse<kParseFlags>(is, limiter);
-      tooDeep = limiter.tooDeep();
-      return !result.IsError();
+    Stop stop = Stop::kNone;
+    size_t end = 0;
+    auto parse = [&](const char* t, size_t, bool) {
+      rj::StringStream is(t);
+      rj::ParseResult result;
+      auto generate = [&](rj::Document& target) {
+        DocumentSink<rj::Document> sink(target, kMaxNesting);
+        result = scratch.reader.Parse<kParseFlags>(is, sink);
+        stop = sink.stop();
+        return !result.IsError();
+      };
+      fresh.Populate(generate);
+      end = is.Tell();
+      return result;
     };
-    fresh.Populate(generate);
+    const rj::ParseResult result = ParseWithNumberRescue(scratch, text, length, true, parse);
     if (result.IsError()) {
-      SetParseFailure(failure, result.Code(), offsetBase + result.Offset(),
-                      tooDeep ? LuaBuilder::Stop::kTooDeep : LuaBuilder::Stop::kNone, ErrorStyle::kDocument);
+      SetParseFailure(failure, result.Code(), offsetBase + result.Offset(), stop, ErrorStyle::kDocument);
       return false;
     }
-    if (is.Tell() != length) {
-      SetParseFailure(failure, rj::kParseErrorDocumentRootNotSingular, offsetBase + is.Tell(), LuaBuilder::Stop::kNone,
+    if (end != length) {
+      SetParseFailure(failure, rj::kParseErrorDocumentRootNotSingular, offsetBase + end, Stop::kNone,
                       ErrorStyle::kDocument);
       return false;
     }
@@ -98,7 +50,6 @@ bool ParseDocument(Scratch& scratch, rj::Document& doc, const char* text, size_t
   });
 }
 
-// Converts the Lua value at idx into `target` (replacing its root).
 bool ConvertInto(lua_State* L, Scratch& scratch, int idx, rj::Document& target, Failure& failure) {
   idx = lua_absindex(L, idx);
   const int top = lua_gettop(L);
@@ -108,7 +59,7 @@ bool ConvertInto(lua_State* L, Scratch& scratch, int idx, rj::Document& target, 
   const char* badType = "";
   bool ok = Guarded(failure, [&] {
     auto generate = [&](rj::Document& d) {
-      LuaWalker<rj::Document> walker(L, d, options, scratch.keys);
+      LuaWalker<rj::Document> walker(L, d, options, scratch.walk, scratch.keys);
       bool walked = walker.Walk(idx);
       error = walker.error();
       badType = walker.badType();
@@ -125,13 +76,15 @@ bool ConvertInto(lua_State* L, Scratch& scratch, int idx, rj::Document& target, 
   return ok;
 }
 
+namespace {
+
 // Pushes a document value as Lua values.
 bool PushValue(lua_State* L, Scratch& scratch, const rj::Value& value, Failure& failure) {
   const int top = lua_gettop(L);
   bool ok = Guarded(failure, [&] {
-    LuaBuilder builder(L, scratch.frames.data(), kMaxDocumentDepth, lua_upvalueindex(kObjectMetaUpvalue),
+    LuaBuilder builder(L, scratch.frames, kMaxDocumentDepth, lua_upvalueindex(kObjectMetaUpvalue),
                        lua_upvalueindex(kArrayMetaUpvalue));
-    if (value.Accept(builder)) return true;
+    if (AcceptValue(value, builder, scratch.accept)) return true;
     SetParseFailure(failure, rj::kParseErrorTermination, 0, builder.stop(), ErrorStyle::kDocument);
     return false;
   });
@@ -218,16 +171,17 @@ bool OptPretty(lua_State* L, int idx) {
 // Writes the document into scratch.out.
 bool Stringify(Scratch& scratch, const rj::Document& doc, bool pretty, Failure& failure) {
   return Guarded(failure, [&] {
-    bool ok = false;
-    if (pretty) {
-      scratch.pretty.Reset(scratch.out);
-      ok = doc.Accept(scratch.pretty);
-    } else {
-      scratch.writer.Reset(scratch.out);
-      ok = doc.Accept(scratch.writer);
-    }
-    if (!ok) failure.Set("error while encoding");
-    return ok;
+    auto write = [&](auto& writer) {
+      writer.Reset(scratch.out);
+      BoundedWriter bounded(writer, scratch.out);
+      if (AcceptValue(doc, bounded, scratch.accept)) return true;
+      if (bounded.tooLong())
+        SetTooLongFailure(failure);
+      else
+        failure.Set("error while encoding");
+      return false;
+    };
+    return pretty ? write(scratch.pretty) : write(scratch.writer);
   });
 }
 
@@ -261,13 +215,13 @@ int DocumentParse(lua_State* L) {
 
 int DocumentParseFile(lua_State* L) {
   rj::Document* doc = CheckDocument(L, 1);
-  const char* path = luaL_checkstring(L, 2);
+  const char* path = CheckPath(L, 2);
   Failure failure;
   bool ok = false;
   {
     ScratchLease scratch(L);
     std::string& text = scratch->text;
-    ok = Guarded(failure, [&] { return ReadWholeFile(path, text, failure); });
+    ok = Guarded(failure, [&] { return ReadWholeFile(path, text, failure) == FileRead::kOk; });
     if (ok) {
       const size_t bom = text.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0;
       ok = ParseDocument(*scratch, *doc, text.c_str() + bom, text.size() - bom, bom, failure);
@@ -350,7 +304,7 @@ int DocumentStringify(lua_State* L) {
 
 int DocumentSave(lua_State* L) {
   rj::Document* doc = CheckDocument(L, 1);
-  const char* path = luaL_checkstring(L, 2);
+  const char* path = CheckPath(L, 2);
   const bool pretty = OptPretty(L, 3);
   Failure failure;
   bool encoded = false;
@@ -396,84 +350,11 @@ const luaL_Reg kDocumentMethods[] = {
     {nullptr, nullptr},
 };
 
-// ---------------------------------------------------------------------------------------
-// SchemaDocument and SchemaValidator
-
-int SchemaDocumentGc(lua_State* L) {
-  CollectCell<SchemaBox>(L, kSchemaDocumentMetaName);
-  return 0;
-}
-
-const luaL_Reg kSchemaDocumentMethods[] = {
-    {"__gc", SchemaDocumentGc},
-    {nullptr, nullptr},
-};
-
-int ValidatorValidate(lua_State* L) {
-  ValidatorBox* box = CheckCell<ValidatorBox>(L, 1, kSchemaValidatorMetaName);
-  lua_getiuservalue(L, 1, 1);
-  CheckCell<SchemaBox>(L, -1, kSchemaDocumentMetaName);
-  lua_pop(L, 1);
-  rj::Document* doc = CheckDocument(L, 2);
-  rj::SchemaValidator& validator = *box->validator;
-  Failure failure;
-  bool valid = false;
-  bool ok = false;
-  {
-    ScratchLease scratch(L);
-    ok = Guarded(failure, [&] {
-      validator.Reset();
-      valid = doc->Accept(validator);
-      if (!valid) {
-        rj::StringBuffer& out = scratch->out;
-        out.Clear();
-        const char* keyword = validator.GetInvalidSchemaKeyword();
-        const char* head = "invalid \"";
-        const char* middle = "\" in docuement at pointer \"";
-        for (const char* p = head; *p; ++p) out.Put(*p);
-        for (const char* p = keyword ? keyword : ""; *p; ++p) out.Put(*p);
-        for (const char* p = middle; *p; ++p) out.Put(*p);
-        validator.GetInvalidDocumentPointer().StringifyUriFragment(out);
-        out.Put('"');
-      }
-      validator.Reset();
-      return true;
-    });
-    if (ok && !valid) lua_pushlstring(L, scratch->out.GetString(), scratch->out.GetSize());
-  }
-  if (!ok) return luaL_error(L, "%s", failure.text);
-  lua_pushboolean(L, valid);
-  if (valid) return 1;
-  lua_insert(L, -2);  // false, message
-  return 2;
-}
-
-int ValidatorGc(lua_State* L) {
-  CollectCell<ValidatorBox>(L, kSchemaValidatorMetaName);
-  return 0;
-}
-
-const luaL_Reg kValidatorMethods[] = {
-    {"validate", ValidatorValidate},
-    {"__gc", ValidatorGc},
-    {nullptr, nullptr},
-};
-
-void RegisterType(lua_State* L, const char* meta, const luaL_Reg* methods, int first) {
-  luaL_newmetatable(L, meta);
-  for (int i = 0; i < kUpvalueCount; ++i) lua_pushvalue(L, first + i);
-  luaL_setfuncs(L, methods, kUpvalueCount);
-  lua_pushvalue(L, -1);
-  lua_setfield(L, -2, "__index");
-  lua_pop(L, 1);
-}
-
 }  // namespace
 
 void RegisterDocumentTypes(lua_State* L, int first) {
   RegisterType(L, kDocumentMetaName, kDocumentMethods, first);
-  RegisterType(L, kSchemaDocumentMetaName, kSchemaDocumentMethods, first);
-  RegisterType(L, kSchemaValidatorMetaName, kValidatorMethods, first);
+  RegisterSchemaTypes(L, first);
 }
 
 // Document([text | table]): a document, empty, parsed from text (a parse error leaves it
@@ -499,57 +380,6 @@ int NewDocument(lua_State* L) {
   }
   if (!ok) return luaL_error(L, "%s", failure.text);
   lua_pushvalue(L, result);
-  return 1;
-}
-
-// SchemaDocument([text | table | Document]): a compiled schema; without an argument, or from
-// text that does not parse, one that accepts everything.
-int NewSchemaDocument(lua_State* L) {
-  const int type = lua_type(L, 1);
-  rj::Document* from = nullptr;
-  if (type == LUA_TUSERDATA)
-    from = CheckDocument(L, 1);
-  else if (type != LUA_TNONE && type != LUA_TSTRING && type != LUA_TTABLE)
-    return luaL_typeerror(L, 1, "none, string, table or rapidjson.Document");
-  SchemaBox* box = PushCell<SchemaBox>(L, kSchemaDocumentMetaName, 0);
-  const int result = lua_gettop(L);
-  Failure failure;
-  bool ok = false;
-  {
-    ScratchLease scratch(L);
-    ok = Guarded(failure, [&] {
-      if (type == LUA_TSTRING) {
-        size_t length = 0;
-        const char* text = lua_tolstring(L, 1, &length);
-        Failure ignored;
-        ParseDocument(*scratch, box->source, text, length, 0, ignored);
-      } else if (type == LUA_TTABLE) {
-        if (!ConvertInto(L, *scratch, 1, box->source, failure)) return false;
-      } else if (from != nullptr) {
-        box->source.CopyFrom(*from, box->source.GetAllocator());
-      }
-      box->schema.emplace(box->source);
-      return true;
-    });
-  }
-  if (!ok) return luaL_error(L, "%s", failure.text);
-  lua_pushvalue(L, result);
-  return 1;
-}
-
-// SchemaValidator(schemaDocument): validates documents against the schema, which it keeps alive.
-int NewSchemaValidator(lua_State* L) {
-  SchemaBox* schema = CheckCell<SchemaBox>(L, 1, kSchemaDocumentMetaName);
-  luaL_argcheck(L, schema->schema.has_value(), 1, "incomplete rapidjson.SchemaDocument");
-  ValidatorBox* box = PushCell<ValidatorBox>(L, kSchemaValidatorMetaName, 1);
-  lua_pushvalue(L, 1);
-  lua_setiuservalue(L, -2, 1);
-  Failure failure;
-  const bool ok = Guarded(failure, [&] {
-    box->validator.emplace(*schema->schema);
-    return true;
-  });
-  if (!ok) return luaL_error(L, "%s", failure.text);
   return 1;
 }
 

@@ -1,4 +1,9 @@
 // The module table: decode, encode, load, dump, null, object, array, and the opener.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -42,16 +47,30 @@ int ScratchGc(lua_State* L) {
 
 }  // namespace
 
-Scratch::Scratch() : writer(out), pretty(out), frames(kMaxDocumentDepth + 2) {}
+Scratch::Scratch() : writer(out), pretty(out), frames(64) {}
+
+namespace {
+
+template <class T>
+void ShrinkIfLarge(std::vector<T>& v, size_t keep) {
+  v.clear();
+  if (v.capacity() > keep) std::vector<T>().swap(v);
+}
+
+}  // namespace
 
 void Scratch::Release() {
   constexpr size_t kKeepBytes = size_t{2} << 20;
   out.Clear();
   if (out.stack_.GetCapacity() > kKeepBytes) out.ShrinkToFit();
-  keys.clear();
-  if (keys.capacity() > 65536) std::vector<KeyRef>().swap(keys);
+  ShrinkIfLarge(keys, 65536);
+  ShrinkIfLarge(walk, 4096);
+  ShrinkIfLarge(accept, 4096);
+  if (frames.size() > 4096) std::vector<BuildFrame>(64).swap(frames);
   text.clear();
   if (text.capacity() > kKeepBytes) std::string().swap(text);
+  rewritten.clear();
+  if (rewritten.capacity() > kKeepBytes) std::string().swap(rewritten);
 }
 
 Scratch* PushScratch(lua_State* L) { return PushCell<Scratch>(L, kScratchMetaName, 0); }
@@ -73,55 +92,60 @@ ScratchLease::~ScratchLease() {
 // ---------------------------------------------------------------------------------------
 // Decoding
 
-void SetParseFailure(Failure& failure, rj::ParseErrorCode code, size_t offset, LuaBuilder::Stop stop,
-                     ErrorStyle style) {
+void SetParseFailure(Failure& failure, rj::ParseErrorCode code, size_t offset, Stop stop, ErrorStyle style) {
   const char* reason = nullptr;
   switch (stop) {
-    case LuaBuilder::Stop::kTooDeep:
+    case Stop::kTooDeep:
       reason = "Arrays and objects are nested too deep.";
       break;
-    case LuaBuilder::Stop::kNoStack:
+    case Stop::kNoStack:
       reason = "Not enough Lua stack for the nesting of arrays and objects.";
       break;
-    case LuaBuilder::Stop::kNone:
+    case Stop::kNumberTooBig:
+      reason = rj::GetParseError_En(rj::kParseErrorNumberTooBig);
+      break;
+    case Stop::kNone:
       reason = rj::GetParseError_En(code);
       break;
   }
   failure.Set(style == ErrorStyle::kDecode ? "%s (%zu)" : "%s (at Offset %zu)", reason, offset);
 }
 
-namespace {
-
-template <class Stream>
-bool ParseStream(lua_State* L, Scratch& scratch, Stream& is, size_t length, size_t offsetBase, Failure& failure) {
-  LuaBuilder builder(L, scratch.frames.data(), kMaxNesting, lua_upvalueindex(kObjectMetaUpvalue),
-                     lua_upvalueindex(kArrayMetaUpvalue));
-  rj::ParseResult result = scratch.reader.Parse<kParseFlags>(is, builder);
-  if (result.IsError()) {
-    SetParseFailure(failure, result.Code(), offsetBase + result.Offset(), builder.stop(), ErrorStyle::kDecode);
-    return false;
-  }
-  // The reader takes a NUL for the end of the text; one inside the text ends it early.
-  if (is.Tell() != length) {
-    SetParseFailure(failure, rj::kParseErrorDocumentRootNotSingular, offsetBase + is.Tell(), LuaBuilder::Stop::kNone,
-                    ErrorStyle::kDecode);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool ParseToLua(lua_State* L, Scratch& scratch, const char* text, size_t length, bool terminated,
                 size_t offsetBase, Failure& failure) {
   const int top = lua_gettop(L);
   bool ok = Guarded(failure, [&] {
-    if (terminated) {
-      rj::StringStream is(text);
-      return ParseStream(L, scratch, is, length, offsetBase, failure);
+    Stop stop = Stop::kNone;
+    size_t end = 0;  // where the reader stopped
+    auto parse = [&](const char* t, size_t n, bool nulTerminated) {
+      lua_settop(L, top);
+      LuaBuilder builder(L, scratch.frames, kMaxNesting, lua_upvalueindex(kObjectMetaUpvalue),
+                         lua_upvalueindex(kArrayMetaUpvalue));
+      rj::ParseResult result;
+      if (nulTerminated) {
+        rj::StringStream is(t);
+        result = scratch.reader.Parse<kParseFlags>(is, builder);
+        end = is.Tell();
+      } else {
+        rj::MemoryStream is(t, n);
+        result = scratch.reader.Parse<kParseFlags>(is, builder);
+        end = is.Tell();
+      }
+      stop = builder.stop();
+      return result;
+    };
+    const rj::ParseResult result = ParseWithNumberRescue(scratch, text, length, terminated, parse);
+    if (result.IsError()) {
+      SetParseFailure(failure, result.Code(), offsetBase + result.Offset(), stop, ErrorStyle::kDecode);
+      return false;
     }
-    rj::MemoryStream is(text, length);
-    return ParseStream(L, scratch, is, length, offsetBase, failure);
+    // The reader takes a NUL for the end of the text; one inside the text ends it early.
+    if (end != length) {
+      SetParseFailure(failure, rj::kParseErrorDocumentRootNotSingular, offsetBase + end, Stop::kNone,
+                      ErrorStyle::kDecode);
+      return false;
+    }
+    return true;
   });
   if (!ok) lua_settop(L, top);
   return ok;
@@ -180,6 +204,10 @@ void SetWalkFailure(Failure& failure, WalkError error, const char* badType, Walk
   }
 }
 
+void SetTooLongFailure(Failure& failure) {
+  failure.Set("encoded text longer than %zu bytes", kMaxEncodedBytes);
+}
+
 namespace {
 
 bool OptBoolField(lua_State* L, int idx, const char* name, bool fallback) {
@@ -209,9 +237,13 @@ template <class Writer>
 bool WalkInto(lua_State* L, Scratch& scratch, Writer& writer, int idx, const EncodeOptions& options,
               Failure& failure) {
   writer.Reset(scratch.out);
-  LuaWalker<Writer> walker(L, writer, options.walk, scratch.keys);
+  BoundedWriter<Writer> bounded(writer, scratch.out);
+  LuaWalker<BoundedWriter<Writer>> walker(L, bounded, options.walk, scratch.walk, scratch.keys);
   if (walker.Walk(idx)) return true;
-  SetWalkFailure(failure, walker.error(), walker.badType(), WalkPurpose::kEncode);
+  if (bounded.tooLong())
+    SetTooLongFailure(failure);
+  else
+    SetWalkFailure(failure, walker.error(), walker.badType(), WalkPurpose::kEncode);
   return false;
 }
 
@@ -243,35 +275,53 @@ bool EncodeToBuffer(lua_State* L, Scratch& scratch, int idx, const EncodeOptions
 // ---------------------------------------------------------------------------------------
 // Files
 
-bool ReadWholeFile(const char* path, std::string& out, Failure& failure) {
+FileRead ReadWholeFile(const char* path, std::string& out, Failure& failure) {
   out.clear();
-  std::FILE* fp = std::fopen(path, "rb");
-  if (fp == nullptr) {
-    failure.Set("error while open file: %s (%s)", path, std::strerror(errno));
-    return false;
+  // Non-blocking, so that opening a FIFO does not wait for a writer; only regular files are read.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    failure.Set("error while open file: %s", path);
+    return FileRead::kOpenFailed;
   }
-  constexpr size_t kChunk = 64 * 1024;
-  bool ok = true;
-  try {
-    for (;;) {
-      const size_t old = out.size();
-      out.resize(old + kChunk);
-      const size_t n = std::fread(&out[old], 1, kChunk, fp);
-      out.resize(old + n);
-      if (n < kChunk) {
-        if (std::ferror(fp)) {
-          failure.Set("error while read file: %s (%s)", path, std::strerror(errno));
-          ok = false;
-        }
-        break;
-      }
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    failure.Set("error while read file: %s (%s)", path, std::strerror(errno));
+    return FileRead::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    failure.Set("error while read file: %s (not a regular file)", path);
+    return FileRead::kFailed;
+  }
+  auto tooLarge = [&] {
+    failure.Set("error while read file: %s (larger than %llu bytes)", path,
+                static_cast<unsigned long long>(kMaxFileBytes));
+    return FileRead::kFailed;
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) return tooLarge();
+  // The size may change while reading; read until the end, but never past the bound.
+  out.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      if (used > kMaxFileBytes) return tooLarge();
+      out.resize(std::min<size_t>(out.size() * 2, static_cast<size_t>(kMaxFileBytes) + 1));
     }
-  } catch (...) {
-    std::fclose(fp);
-    throw;
+    const ssize_t n = ::read(fd, &out[used], out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failure.Set("error while read file: %s (%s)", path, std::strerror(errno));
+      return FileRead::kFailed;
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
   }
-  std::fclose(fp);
-  return ok;
+  if (used > kMaxFileBytes) return tooLarge();
+  out.resize(used);
+  return FileRead::kOk;
 }
 
 bool WriteWholeFile(const char* path, const char* data, size_t size, Failure& failure) {
@@ -288,6 +338,13 @@ bool WriteWholeFile(const char* path, const char* data, size_t size, Failure& fa
   }
   if (!ok) failure.Set("error while write file: %s (%s)", path, std::strerror(saved));
   return ok;
+}
+
+const char* CheckPath(lua_State* L, int arg) {
+  size_t n = 0;
+  const char* path = luaL_checklstring(L, arg, &n);
+  if (std::strlen(path) != n) luaL_argerror(L, arg, "file name contains a NUL byte");
+  return path;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -347,18 +404,23 @@ int Encode(lua_State* L) {
 }
 
 int Load(lua_State* L) {
-  const char* path = luaL_checkstring(L, 1);
+  const char* path = CheckPath(L, 1);
   Failure failure;
   bool ok = false;
+  FileRead read = FileRead::kFailed;
   {
     ScratchLease scratch(L);
     std::string& text = scratch->text;
-    ok = Guarded(failure, [&] { return ReadWholeFile(path, text, failure); });
+    ok = Guarded(failure, [&] {
+      read = ReadWholeFile(path, text, failure);
+      return read == FileRead::kOk;
+    });
     if (ok) {
       const size_t bom = text.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0;
       ok = ParseToLua(L, *scratch, text.c_str() + bom, text.size() - bom, true, bom, failure);
     }
   }
+  if (read == FileRead::kOpenFailed) return luaL_error(L, "%s", failure.text);
   if (!ok) {
     lua_pushnil(L);
     lua_pushstring(L, failure.text);
@@ -369,7 +431,7 @@ int Load(lua_State* L) {
 
 int Dump(lua_State* L) {
   const EncodeOptions options = ReadEncodeOptions(L, 3);
-  const char* path = luaL_checkstring(L, 2);
+  const char* path = CheckPath(L, 2);
   Failure encodeFailure;
   Failure fileFailure;
   bool encoded = false;

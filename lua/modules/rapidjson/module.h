@@ -19,23 +19,32 @@
 
 #include <lua.hpp>
 
+#include "lua/modules/rapidjson/number.h"
 #include "lua/modules/rapidjson/rj.h"
 
 namespace lua_rapidjson {
 
-// Deepest nesting of arrays and objects that decoding accepts, that a Lua table may have when
-// it is turned into a document, and the ceiling of the encoder's max_depth option. It bounds
-// the native recursion of the parser and the walkers.
-inline constexpr int kMaxNesting = 1024;
+// Deepest nesting of arrays and objects that decoding and parsing accept, that a Lua table may
+// have when it is turned into a document, and the ceiling of the encoder's max_depth option.
+// Nothing here recurses on the C stack: the reader parses iteratively, and values are built and
+// walked with explicit stacks, so the bound only keeps the Lua stack (two slots a level at most)
+// and the heap in reason.
+inline constexpr int kMaxNesting = 200000;
 // A document can be twice as deep: a pointer of kMaxNesting tokens plus a value of kMaxNesting.
 inline constexpr int kMaxDocumentDepth = 2 * kMaxNesting + 1;
 inline constexpr int kDefaultMaxDepth = 128;
 // Setting an array element by pointer may pad the array with nulls up to the index, but only
 // by this many elements.
 inline constexpr std::uint64_t kMaxArrayPadding = 65536;
+// Files that load and parseFile read: regular files of at most this many bytes.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
+// Texts that encode, dump, stringify and save write: at most as long as a file that load reads
+// (a pretty text of deep nesting grows with the square of the depth).
+inline constexpr size_t kMaxEncodedBytes = static_cast<size_t>(kMaxFileBytes);
 
-// Parse flags used everywhere: exact doubles (so that encode/decode round-trips floats).
-inline constexpr unsigned kParseFlags = rj::kParseFullPrecisionFlag;
+// Parse flags used everywhere: the reader keeps its own stack instead of recursing, and hands
+// numbers over as text, converted exactly by ConvertNumber.
+inline constexpr unsigned kParseFlags = rj::kParseIterativeFlag | rj::kParseNumbersAsStringsFlag;
 
 // Upvalues shared by every function of the module (module functions and methods alike).
 inline constexpr int kScratchUpvalue = 1;
@@ -78,6 +87,22 @@ struct BuildFrame {
   bool made;
 };
 
+// One open table while turning Lua values into SAX events (see LuaWalker).
+struct WalkFrame {
+  int table;           // stack index of the table
+  bool array;
+  bool sorted;         // an object whose keys are walked in order from keys[next, end)
+  size_t next;         // array: the next index; sorted object: the next key
+  size_t end;          // array: the length; sorted object: the end of its keys
+  rj::SizeType count;  // object members written so far
+};
+
+// One open array or object while walking a document value (see AcceptValue).
+struct AcceptFrame {
+  const rj::Value* value;
+  rj::SizeType next;
+};
+
 // Buffers reused from call to call within one Lua state.
 struct Scratch {
   Scratch();
@@ -89,9 +114,12 @@ struct Scratch {
   rj::Writer<rj::StringBuffer> writer;
   rj::PrettyWriter<rj::StringBuffer> pretty;
   rj::Reader reader;
-  std::vector<BuildFrame> frames;   // one per open array/object while building Lua values
-  std::vector<KeyRef> keys;         // object keys being sorted, for sort_keys
-  std::string text;                 // file contents
+  std::vector<BuildFrame> frames;    // one per open array/object while building Lua values
+  std::vector<WalkFrame> walk;       // one per open table while walking Lua values
+  std::vector<AcceptFrame> accept;   // one per open array/object while walking a document value
+  std::vector<KeyRef> keys;          // object keys being sorted, for sort_keys
+  std::string text;                  // file contents
+  std::string rewritten;             // a text whose refused numbers were rewritten
 };
 
 // Pushes a new scratch userdata (with its finalizer) and returns it.
@@ -125,22 +153,30 @@ bool Guarded(Failure& failure, F&& work) {
   return false;
 }
 
+// Why a handler stopped the reader (or a walk): nesting beyond the limit, no room left on the
+// Lua stack, or a number beyond the largest double.
+enum class Stop { kNone, kTooDeep, kNoStack, kNumberTooBig };
+
 // ---------------------------------------------------------------------------------------
-// SAX events -> Lua values. Works for the reader (decode) and for Value::Accept (documents).
+// SAX events -> Lua values. Works for the reader (decode) and for document values.
 //
 // The members of an open array or object wait on the Lua stack above a placeholder slot; the
 // table is made when the container ends, sized for them, so building never rehashes. A long
-// container is moved into its table every kFlushSlots stack slots to keep the stack short.
-// The finished value is left on the Lua stack; after a stop the caller resets the stack.
+// container is moved into its table every kFlushSlots stack slots, and once the stack holds
+// kStackBudget slots every new member goes into its table at once, so deep nesting costs at
+// most two slots a level. The finished value is left on the Lua stack; after a stop the caller
+// resets the stack.
 
 class LuaBuilder {
  public:
-  enum class Stop { kNone, kTooDeep, kNoStack };
-
-  // `frames` must hold maxDepth + 1 entries. The metatables are given as stack or upvalue
-  // indices.
-  LuaBuilder(lua_State* L, BuildFrame* frames, int maxDepth, int objectMeta, int arrayMeta)
-      : L_(L), frames_(frames), maxDepth_(maxDepth), objectMeta_(objectMeta), arrayMeta_(arrayMeta) {}
+  // The metatables are given as stack or upvalue indices.
+  LuaBuilder(lua_State* L, std::vector<BuildFrame>& frames, int maxDepth, int objectMeta, int arrayMeta)
+      : L_(L),
+        frames_(frames),
+        maxDepth_(maxDepth),
+        objectMeta_(objectMeta),
+        arrayMeta_(arrayMeta),
+        stackBudget_(lua_gettop(L) + kStackBudget) {}
 
   Stop stop() const { return stop_; }
 
@@ -176,7 +212,21 @@ class LuaBuilder {
     return Add();
   }
   bool RawNumber(const char* s, rj::SizeType n, bool) {
-    lua_pushlstring(L_, s, n);
+    const JsonNumber v = ConvertNumber(s, n);
+    switch (v.kind) {
+      case JsonNumber::Kind::kInteger:
+        lua_pushinteger(L_, static_cast<lua_Integer>(v.integer));
+        break;
+      case JsonNumber::Kind::kUnsigned:
+        lua_pushnumber(L_, static_cast<lua_Number>(v.unsignedInteger));
+        break;
+      case JsonNumber::Kind::kFloat:
+        lua_pushnumber(L_, static_cast<lua_Number>(v.floating));
+        break;
+      case JsonNumber::Kind::kTooBig:
+        stop_ = Stop::kNumberTooBig;
+        return false;
+    }
     return Add();
   }
   bool String(const char* s, rj::SizeType n, bool) {
@@ -194,6 +244,7 @@ class LuaBuilder {
 
  private:
   static constexpr int kFlushSlots = 2048;
+  static constexpr int kStackBudget = 100000;
 
   bool Open(bool object) {
     if (depth_ >= maxDepth_) {
@@ -205,7 +256,9 @@ class LuaBuilder {
       return false;
     }
     lua_pushnil(L_);
-    BuildFrame& f = frames_[++depth_];
+    ++depth_;
+    if (frames_.size() <= static_cast<size_t>(depth_)) frames_.resize(static_cast<size_t>(depth_) * 2 + 16);
+    BuildFrame& f = frames_[static_cast<size_t>(depth_)];
     f.slot = lua_gettop(L_);
     f.count = 0;
     f.object = object;
@@ -214,7 +267,7 @@ class LuaBuilder {
   }
 
   bool Close() {
-    Flush(frames_[depth_]);
+    Flush(frames_[static_cast<size_t>(depth_)]);
     --depth_;
     return Add();
   }
@@ -222,8 +275,9 @@ class LuaBuilder {
   // Called after each value: leaves it waiting in the open container.
   bool Add() {
     if (depth_ == 0) return true;
-    const BuildFrame& f = frames_[depth_];
-    if (lua_gettop(L_) - f.slot >= kFlushSlots) Flush(frames_[depth_]);
+    BuildFrame& f = frames_[static_cast<size_t>(depth_)];
+    const int top = lua_gettop(L_);
+    if (top - f.slot >= kFlushSlots || (top >= stackBudget_ && (!f.object || (top - f.slot) % 2 == 0))) Flush(f);
     if (!lua_checkstack(L_, 4)) {
       stop_ = Stop::kNoStack;
       return false;
@@ -260,22 +314,189 @@ class LuaBuilder {
   }
 
   lua_State* L_;
-  BuildFrame* frames_;
+  std::vector<BuildFrame>& frames_;
   int maxDepth_;
   int objectMeta_;
   int arrayMeta_;
+  int stackBudget_;
+  int depth_ = 0;
+  Stop stop_ = Stop::kNone;
+};
+
+// Forwards the reader's events to a document, converting numbers given as text and stopping at
+// `maxDepth` levels.
+template <class Handler>
+class DocumentSink {
+ public:
+  DocumentSink(Handler& handler, int maxDepth) : handler_(handler), maxDepth_(maxDepth) {}
+  Stop stop() const { return stop_; }
+
+  bool Null() { return handler_.Null(); }
+  bool Bool(bool b) { return handler_.Bool(b); }
+  bool Int(int i) { return handler_.Int(i); }
+  bool Uint(unsigned u) { return handler_.Uint(u); }
+  bool Int64(int64_t i) { return handler_.Int64(i); }
+  bool Uint64(uint64_t u) { return handler_.Uint64(u); }
+  bool Double(double d) { return handler_.Double(d); }
+  bool RawNumber(const char* s, rj::SizeType n, bool) {
+    const JsonNumber v = ConvertNumber(s, n);
+    switch (v.kind) {
+      case JsonNumber::Kind::kInteger:
+        return handler_.Int64(v.integer);
+      case JsonNumber::Kind::kUnsigned:
+        return handler_.Uint64(v.unsignedInteger);
+      case JsonNumber::Kind::kFloat:
+        return handler_.Double(v.floating);
+      case JsonNumber::Kind::kTooBig:
+        break;
+    }
+    stop_ = Stop::kNumberTooBig;
+    return false;
+  }
+  bool String(const char* s, rj::SizeType n, bool copy) { return handler_.String(s, n, copy); }
+  bool Key(const char* s, rj::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
+  bool StartObject() { return Enter() && handler_.StartObject(); }
+  bool EndObject(rj::SizeType n) {
+    --depth_;
+    return handler_.EndObject(n);
+  }
+  bool StartArray() { return Enter() && handler_.StartArray(); }
+  bool EndArray(rj::SizeType n) {
+    --depth_;
+    return handler_.EndArray(n);
+  }
+
+ private:
+  bool Enter() {
+    if (++depth_ > maxDepth_) {
+      stop_ = Stop::kTooDeep;
+      return false;
+    }
+    return true;
+  }
+
+  Handler& handler_;
+  int maxDepth_;
   int depth_ = 0;
   Stop stop_ = Stop::kNone;
 };
 
 // Reason text for a stopped or failed parse.
-void SetParseFailure(Failure& failure, rj::ParseErrorCode code, size_t offset, LuaBuilder::Stop stop,
-                     ErrorStyle style);
+void SetParseFailure(Failure& failure, rj::ParseErrorCode code, size_t offset, Stop stop, ErrorStyle style);
 
 // Parses `length` bytes at `text` (which must be followed by a NUL when `terminated`) and
 // leaves the value on the stack. On failure the stack is as it was and `failure` says why.
 bool ParseToLua(lua_State* L, Scratch& scratch, const char* text, size_t length, bool terminated,
                 size_t offsetBase, Failure& failure);
+
+// Runs `parse(text, length, terminated)` (which returns the reader's result) once, and when it
+// failed on a number that the reader refuses although it fits (see RewriteRefusedNumbers), once
+// more on the rewritten text.
+template <class Parse>
+rj::ParseResult ParseWithNumberRescue(Scratch& scratch, const char* text, size_t length, bool terminated,
+                                      Parse&& parse) {
+  rj::ParseResult result = parse(text, length, terminated);
+  if (result.Code() == rj::kParseErrorNumberTooBig &&
+      RewriteRefusedNumbers(text, length, result.Offset(), scratch.rewritten)) {
+    result = parse(scratch.rewritten.c_str(), length, true);
+  }
+  return result;
+}
+
+// Walks a document value, sending its SAX events to `handler` like Value::Accept does, but
+// with an explicit stack. Strings are given with copy set, so a document handler copies them.
+template <class Handler>
+bool AcceptValue(const rj::Value& root, Handler& handler, std::vector<AcceptFrame>& stack) {
+  auto scalar = [&handler](const rj::Value& v) -> bool {
+    switch (v.GetType()) {
+      case rj::kNullType:
+        return handler.Null();
+      case rj::kFalseType:
+        return handler.Bool(false);
+      case rj::kTrueType:
+        return handler.Bool(true);
+      case rj::kStringType:
+        return handler.String(v.GetString(), v.GetStringLength(), true);
+      case rj::kNumberType:
+        if (v.IsDouble()) return handler.Double(v.GetDouble());
+        if (v.IsInt()) return handler.Int(v.GetInt());
+        if (v.IsUint()) return handler.Uint(v.GetUint());
+        if (v.IsInt64()) return handler.Int64(v.GetInt64());
+        return handler.Uint64(v.GetUint64());
+      default:
+        return false;
+    }
+  };
+  auto open = [&handler, &stack](const rj::Value& v) -> bool {
+    stack.push_back(AcceptFrame{&v, 0});
+    return v.IsObject() ? handler.StartObject() : handler.StartArray();
+  };
+  const size_t base = stack.size();
+  bool ok = root.IsObject() || root.IsArray() ? open(root) : scalar(root);
+  while (ok && stack.size() > base) {
+    AcceptFrame& f = stack.back();
+    const rj::Value* child = nullptr;
+    if (f.value->IsObject()) {
+      if (f.next == f.value->MemberCount()) {
+        const rj::SizeType n = f.next;
+        stack.pop_back();
+        ok = handler.EndObject(n);
+        continue;
+      }
+      const auto& member = f.value->MemberBegin()[f.next++];
+      ok = handler.Key(member.name.GetString(), member.name.GetStringLength(), true);
+      child = &member.value;
+    } else {
+      if (f.next == f.value->Size()) {
+        const rj::SizeType n = f.next;
+        stack.pop_back();
+        ok = handler.EndArray(n);
+        continue;
+      }
+      child = &(*f.value)[f.next++];
+    }
+    if (ok) ok = child->IsObject() || child->IsArray() ? open(*child) : scalar(*child);
+  }
+  stack.resize(base);
+  return ok;
+}
+
+// Forwards SAX events to a writer into `out`, stopping once the text is longer than
+// kMaxEncodedBytes.
+template <class Writer>
+class BoundedWriter {
+ public:
+  BoundedWriter(Writer& writer, const rj::StringBuffer& out) : w_(writer), out_(out) {}
+  bool tooLong() const { return tooLong_; }
+
+  bool Null() { return Check(w_.Null()); }
+  bool Bool(bool b) { return Check(w_.Bool(b)); }
+  bool Int(int i) { return Check(w_.Int(i)); }
+  bool Uint(unsigned u) { return Check(w_.Uint(u)); }
+  bool Int64(int64_t i) { return Check(w_.Int64(i)); }
+  bool Uint64(uint64_t u) { return Check(w_.Uint64(u)); }
+  bool Double(double d) { return Check(w_.Double(d)); }
+  bool RawNumber(const char* s, rj::SizeType n, bool copy) { return Check(w_.RawNumber(s, n, copy)); }
+  bool String(const char* s, rj::SizeType n, bool copy) { return Check(w_.String(s, n, copy)); }
+  bool Key(const char* s, rj::SizeType n, bool copy) { return Check(w_.Key(s, n, copy)); }
+  bool StartObject() { return Check(w_.StartObject()); }
+  bool EndObject(rj::SizeType n) { return Check(w_.EndObject(n)); }
+  bool StartArray() { return Check(w_.StartArray()); }
+  bool EndArray(rj::SizeType n) { return Check(w_.EndArray(n)); }
+
+ private:
+  bool Check(bool ok) {
+    if (out_.GetSize() <= kMaxEncodedBytes) return ok;
+    tooLong_ = true;
+    return false;
+  }
+
+  Writer& w_;
+  const rj::StringBuffer& out_;
+  bool tooLong_ = false;
+};
+
+void SetTooLongFailure(Failure& failure);
 
 // ---------------------------------------------------------------------------------------
 // Lua values -> SAX events, for the writers (encode) and for documents (conversion).
@@ -296,15 +517,30 @@ void SetWalkFailure(Failure& failure, WalkError error, const char* badType, Walk
 // above 0 is an array, an empty table follows emptyTableAsArray, and any other is an object.
 bool IsArrayTable(lua_State* L, int idx, bool emptyTableAsArray);
 
+// Walks a Lua value with an explicit stack of open tables (each kept on the Lua stack, with the
+// current key of an object). Integers are written as integers, and so are floats with a whole
+// value that fits an int64 (2.0 as 2); other floats as doubles.
 template <class Handler>
 class LuaWalker {
  public:
-  LuaWalker(lua_State* L, Handler& handler, const WalkOptions& options, std::vector<KeyRef>& keys)
-      : L_(L), handler_(handler), options_(options), keys_(keys) {
+  LuaWalker(lua_State* L, Handler& handler, const WalkOptions& options, std::vector<WalkFrame>& frames,
+            std::vector<KeyRef>& keys)
+      : L_(L), handler_(handler), options_(options), frames_(frames), keys_(keys) {
     if (options_.maxDepth > kMaxNesting) options_.maxDepth = kMaxNesting;
   }
 
-  bool Walk(int idx) { return Value(lua_absindex(L_, idx), 0); }
+  // Leaves the Lua stack as it found it.
+  bool Walk(int idx) {
+    idx = lua_absindex(L_, idx);
+    const int top = lua_gettop(L_);
+    const size_t frameBase = frames_.size();
+    const size_t keyBase = keys_.size();
+    bool ok = Run(idx, frameBase);
+    frames_.resize(frameBase);
+    keys_.resize(keyBase);
+    lua_settop(L_, top);
+    return ok;
+  }
 
   WalkError error() const { return error_; }
   const char* badType() const { return badType_; }
@@ -318,28 +554,95 @@ class LuaWalker {
   }
   bool Emit(bool ok) { return ok ? true : Fail(WalkError::kHandler); }
 
-  bool Value(int idx, int depth) {
+  bool Run(int idx, size_t base) {
+    if (lua_type(L_, idx) == LUA_TNONE) {
+      badType_ = "no value";
+      return Fail(WalkError::kBadType);
+    }
+    if (!lua_checkstack(L_, 4)) return Fail(WalkError::kNoStack);
+    lua_pushvalue(L_, idx);
+    if (!Visit(base)) return false;
+    while (frames_.size() > base) {
+      WalkFrame& f = frames_.back();
+      if (f.array) {
+        if (f.next > f.end) {
+          const auto n = static_cast<rj::SizeType>(f.end);
+          Close(f);
+          if (!Emit(handler_.EndArray(n))) return false;
+          continue;
+        }
+        lua_rawgeti(L_, f.table, static_cast<lua_Integer>(f.next++));
+      } else if (f.sorted) {
+        if (f.next == f.end) {
+          const rj::SizeType n = f.count;
+          keys_.resize(f.next - n);
+          Close(f);
+          if (!Emit(handler_.EndObject(n))) return false;
+          continue;
+        }
+        // By index: nested tables append to keys_ and may move its storage.
+        const KeyRef k = keys_[f.next++];
+        ++f.count;
+        if (k.size > kMaxLength) return Fail(WalkError::kTooLong);
+        if (!Emit(handler_.Key(k.data, static_cast<rj::SizeType>(k.size), true))) return false;
+        lua_pushlstring(L_, k.data, k.size);
+        lua_rawget(L_, f.table);
+      } else {
+        // The key of the previous member is on top of the table's slot.
+        if (!NextStringKey(f)) {
+          if (error_ != WalkError::kNone) return false;
+          const rj::SizeType n = f.count;
+          Close(f);
+          if (!Emit(handler_.EndObject(n))) return false;
+          continue;
+        }
+      }
+      if (!Visit(base)) return false;
+    }
+    return true;
+  }
+
+  // Pops the value on top of the stack after writing it, or opens a frame for a table (which
+  // stays on the stack).
+  bool Visit(size_t base) {
+    const int idx = lua_gettop(L_);
     switch (lua_type(L_, idx)) {
       case LUA_TNIL:
+        lua_pop(L_, 1);
         return Emit(handler_.Null());
-      case LUA_TBOOLEAN:
-        return Emit(handler_.Bool(lua_toboolean(L_, idx) != 0));
+      case LUA_TBOOLEAN: {
+        const bool b = lua_toboolean(L_, idx) != 0;
+        lua_pop(L_, 1);
+        return Emit(handler_.Bool(b));
+      }
       case LUA_TNUMBER: {
-        if (lua_isinteger(L_, idx)) return Emit(handler_.Int64(static_cast<int64_t>(lua_tointeger(L_, idx))));
-        double d = static_cast<double>(lua_tonumber(L_, idx));
+        if (lua_isinteger(L_, idx)) {
+          const auto i = static_cast<int64_t>(lua_tointeger(L_, idx));
+          lua_pop(L_, 1);
+          return Emit(handler_.Int64(i));
+        }
+        const auto d = static_cast<double>(lua_tonumber(L_, idx));
+        lua_pop(L_, 1);
         if (d != d || d - d != 0) return Fail(WalkError::kBadNumber);  // NaN or infinite
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<double>(static_cast<int64_t>(d)) == d)
+          return Emit(handler_.Int64(static_cast<int64_t>(d)));
         return Emit(handler_.Double(d));
       }
       case LUA_TSTRING: {
         size_t n = 0;
         const char* s = lua_tolstring(L_, idx, &n);
         if (n > kMaxLength) return Fail(WalkError::kTooLong);
-        return Emit(handler_.String(s, static_cast<rj::SizeType>(n), true));
+        const bool ok = Emit(handler_.String(s, static_cast<rj::SizeType>(n), true));
+        lua_pop(L_, 1);
+        return ok;
       }
       case LUA_TTABLE:
-        return Table(idx, depth + 1);
+        return Open(idx, base);
       case LUA_TLIGHTUSERDATA:
-        if (lua_touserdata(L_, idx) == NullSentinel()) return Emit(handler_.Null());
+        if (lua_touserdata(L_, idx) == NullSentinel()) {
+          lua_pop(L_, 1);
+          return Emit(handler_.Null());
+        }
         [[fallthrough]];
       default:
         badType_ = luaL_typename(L_, idx);
@@ -347,84 +650,72 @@ class LuaWalker {
     }
   }
 
-  bool Table(int idx, int depth) {
-    if (depth > options_.maxDepth) return Fail(WalkError::kTooDeep);
+  bool Open(int idx, size_t base) {
+    if (frames_.size() - base + 1 > static_cast<size_t>(options_.maxDepth)) return Fail(WalkError::kTooDeep);
     if (!lua_checkstack(L_, 6)) return Fail(WalkError::kNoStack);
-    if (IsArrayTable(L_, idx, options_.emptyTableAsArray)) return Array(idx, depth);
-    if (!Emit(handler_.StartObject())) return false;
-    rj::SizeType count = 0;
+    WalkFrame f{};
+    f.table = idx;
+    if (IsArrayTable(L_, idx, options_.emptyTableAsArray)) {
+      const lua_Unsigned n = lua_rawlen(L_, idx);
+      if (n > kMaxLength) return Fail(WalkError::kTooLong);
+      f.array = true;
+      f.next = 1;
+      f.end = static_cast<size_t>(n);
+      frames_.push_back(f);
+      return Emit(handler_.StartArray());
+    }
     if (options_.sortKeys) {
-      if (!SortedMembers(idx, depth, count)) return false;
-    } else {
+      f.sorted = true;
+      f.next = keys_.size();
       lua_pushnil(L_);
       while (lua_next(L_, idx)) {
         if (lua_type(L_, -2) == LUA_TSTRING) {
-          size_t n = 0;
-          const char* k = lua_tolstring(L_, -2, &n);
-          bool ok = n <= kMaxLength ? Emit(handler_.Key(k, static_cast<rj::SizeType>(n), true))
-                                    : Fail(WalkError::kTooLong);
-          if (ok) ok = Value(lua_gettop(L_), depth);
-          if (!ok) {
-            lua_pop(L_, 2);
-            return false;
-          }
-          ++count;
+          KeyRef k{};
+          k.data = lua_tolstring(L_, -2, &k.size);
+          keys_.push_back(k);
         }
         lua_pop(L_, 1);
       }
+      f.end = keys_.size();
+      std::sort(keys_.begin() + static_cast<std::ptrdiff_t>(f.next), keys_.end(), [](const KeyRef& a, const KeyRef& b) {
+        int c = std::memcmp(a.data, b.data, a.size < b.size ? a.size : b.size);
+        return c != 0 ? c < 0 : a.size < b.size;
+      });
+    } else {
+      lua_pushnil(L_);  // the first key for lua_next
     }
-    return Emit(handler_.EndObject(count));
+    frames_.push_back(f);
+    return Emit(handler_.StartObject());
   }
 
-  bool Array(int idx, int depth) {
-    lua_Unsigned n = lua_rawlen(L_, idx);
-    if (n > kMaxLength) return Fail(WalkError::kTooLong);
-    if (!Emit(handler_.StartArray())) return false;
-    for (lua_Unsigned i = 1; i <= n; ++i) {
-      lua_rawgeti(L_, idx, static_cast<lua_Integer>(i));
-      bool ok = Value(lua_gettop(L_), depth);
-      lua_pop(L_, 1);
-      if (!ok) return false;
-    }
-    return Emit(handler_.EndArray(static_cast<rj::SizeType>(n)));
-  }
-
-  bool SortedMembers(int idx, int depth, rj::SizeType& count) {
-    const size_t base = keys_.size();
-    lua_pushnil(L_);
-    while (lua_next(L_, idx)) {
+  // Advances an unsorted object to its next member with a string key and writes the key; the
+  // key and the value are left on the stack. False at the end (the key is then gone) or when
+  // the key could not be written (error() says so).
+  bool NextStringKey(WalkFrame& f) {
+    while (lua_next(L_, f.table)) {
       if (lua_type(L_, -2) == LUA_TSTRING) {
-        KeyRef k{};
-        k.data = lua_tolstring(L_, -2, &k.size);
-        keys_.push_back(k);
+        size_t n = 0;
+        const char* k = lua_tolstring(L_, -2, &n);
+        if (n > kMaxLength) return Fail(WalkError::kTooLong);
+        ++f.count;
+        if (!Emit(handler_.Key(k, static_cast<rj::SizeType>(n), true))) return false;
+        return true;
       }
       lua_pop(L_, 1);
     }
-    const size_t end = keys_.size();
-    std::sort(keys_.begin() + static_cast<std::ptrdiff_t>(base), keys_.end(), [](const KeyRef& a, const KeyRef& b) {
-      int c = std::memcmp(a.data, b.data, a.size < b.size ? a.size : b.size);
-      return c != 0 ? c < 0 : a.size < b.size;
-    });
-    bool ok = true;
-    for (size_t i = base; ok && i < end; ++i) {
-      // Read by index: nested tables append to keys_ and may move its storage.
-      const KeyRef k = keys_[i];
-      ok = k.size <= kMaxLength ? Emit(handler_.Key(k.data, static_cast<rj::SizeType>(k.size), true))
-                                : Fail(WalkError::kTooLong);
-      if (!ok) break;
-      lua_pushlstring(L_, k.data, k.size);
-      lua_rawget(L_, idx);
-      ok = Value(lua_gettop(L_), depth);
-      lua_pop(L_, 1);
-      ++count;
-    }
-    keys_.resize(base);
-    return ok;
+    return false;
+  }
+
+  // Ends the innermost frame: pops its table (and anything above it) and the frame.
+  void Close(const WalkFrame& f) {
+    lua_settop(L_, f.table - 1);
+    frames_.pop_back();
   }
 
   lua_State* L_;
   Handler& handler_;
   WalkOptions options_;
+  std::vector<WalkFrame>& frames_;
   std::vector<KeyRef>& keys_;
   WalkError error_ = WalkError::kNone;
   const char* badType_ = "";
@@ -479,13 +770,38 @@ EncodeOptions ReadEncodeOptions(lua_State* L, int idx);
 // Encodes the Lua value at idx into scratch.out. On failure `failure` says why.
 bool EncodeToBuffer(lua_State* L, Scratch& scratch, int idx, const EncodeOptions& options, Failure& failure);
 
-// Whole-file helpers; failures are described in `failure`.
-bool ReadWholeFile(const char* path, std::string& out, Failure& failure);
+// Whole-file helpers; failures are described in `failure`. ReadWholeFile reads regular files of
+// at most kMaxFileBytes only.
+enum class FileRead { kOk, kOpenFailed, kFailed };
+FileRead ReadWholeFile(const char* path, std::string& out, Failure& failure);
+// luaL_checkstring for a file name, refusing one with a NUL byte inside (which would cut it short).
+const char* CheckPath(lua_State* L, int arg);
 bool WriteWholeFile(const char* path, const char* data, size_t size, Failure& failure);
 
+// The live object of a Cell userdata at idx with metatable `meta`; raises when it is not one or
+// was closed.
+template <class T>
+T* CheckCell(lua_State* L, int idx, const char* meta) {
+  auto* cell = static_cast<Cell<T>*>(luaL_checkudata(L, idx, meta));
+  if (!cell->alive) luaL_error(L, "%s already closed", meta);
+  return cell->get();
+}
+rj::Document* CheckDocument(lua_State* L, int idx);
+
+// Parses NUL-terminated text into `doc`, replacing its contents; on failure `doc` keeps its
+// old contents and `failure` says why.
+bool ParseDocument(Scratch& scratch, rj::Document& doc, const char* text, size_t length, size_t offsetBase,
+                   Failure& failure);
+// Converts the Lua value at idx into `target` (replacing its root).
+bool ConvertInto(lua_State* L, Scratch& scratch, int idx, rj::Document& target, Failure& failure);
+
+// Makes metatable `meta` with `methods` (sharing the module's upvalues, at stack indices
+// first..first+kUpvalueCount-1) as its own __index.
+void RegisterType(lua_State* L, const char* meta, const luaL_Reg* methods, int first);
 // Registers the Document, SchemaDocument and SchemaValidator metatables. Expects the
 // kUpvalueCount upvalues at stack indices first..first+kUpvalueCount-1.
 void RegisterDocumentTypes(lua_State* L, int first);
+void RegisterSchemaTypes(lua_State* L, int first);
 int NewDocument(lua_State* L);
 int NewSchemaDocument(lua_State* L);
 int NewSchemaValidator(lua_State* L);

@@ -6,7 +6,11 @@
 //   point turns it into a Lua error;
 // - SSE2 scanning of strings and whitespace is on where the compiler targets SSE2. It reads
 //   aligned 16-byte blocks that may pass the terminating NUL (never a page), which
-//   AddressSanitizer and ThreadSanitizer would report, so sanitized builds use the plain loops.
+//   AddressSanitizer and ThreadSanitizer would report, so sanitized builds use the plain loops;
+// - the schema validator negates int64 values for "multipleOf" (so INT64_MIN wraps, as meant)
+//   and its hasher converts doubles of any size to integers; schema.cpp is built with -fwrapv,
+//   and clang is told not to report these conversions, which give the same value for the
+//   schema's numbers and the document's.
 #pragma once
 
 #include <stdexcept>
@@ -46,7 +50,14 @@ class InternalError : public std::logic_error {
 #include <rapidjson/pointer.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("float-cast-overflow", "signed-integer-overflow"))), \
+                             apply_to = function)
+#endif
 #include <rapidjson/schema.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 

@@ -91,10 +91,10 @@ local invalid = {
   { "'single'", "Invalid value. (0)" },
   { "/* comment */ 1", "Invalid value. (0)" },
   { "[", "Invalid value. (1)" },
-  -- nesting deeper than 1024 levels stops at the level that is one too many
-  { string.rep("[", 1025) .. string.rep("]", 1025), "Arrays and objects are nested too deep. (1025)" },
-  { string.rep("[", 200000), "Arrays and objects are nested too deep. (1025)" },
-  { string.rep('{"a":', 2000) .. "1" .. string.rep("}", 2000), "Arrays and objects are nested too deep. (5121)" },
+  -- nesting deeper than 200,000 levels stops at the bracket that is one too many
+  { string.rep("[", 200001) .. string.rep("]", 200001), "Arrays and objects are nested too deep. (200000)" },
+  { string.rep('{"a":', 200001), "Arrays and objects are nested too deep. (1000000)" },
+  { string.rep("[", 200000), "Invalid value. (200000)" },
 }
 
 case("valid texts decode to the expected values", function()
@@ -163,11 +163,113 @@ case("numbers keep their integer or float kind", function()
   t.eq(v[6], 1.5)
 end)
 
+-- Each text decodes to what the C library's strtod gives, bit for bit (so -0.0 and 0.0 differ),
+-- or, where strtod overflows, to nil and "Number too big". Some used to crash the process
+-- (UBSan: signed overflow in RapidJSON's full-precision conversion) or decode to garbage.
+local HARD_NUMBERS = {
+  "0." .. string.rep("0", 400) .. "1",
+  "0." .. string.rep("0", 330) .. "1",
+  "-0." .. string.rep("0", 400) .. "1",
+  "0." .. string.rep("0", 322) .. "1",
+  "4.9e-324", "-4.9e-324", "5e-324", "2.4703282292062328e-324", "2.4703282292062327e-324",
+  "2.2250738585072011e-308", "2.2250738585072012e-308", "2.2250738585072014e-308",
+  "2.225073858507201136057409796709131975934819546351645648e-308",
+  "1e-400", "-1e-400", "1e-99999999999", "-1e-99999999999",
+  "0e999999999", "-0e999999999", "0.000e400", "0E+400",
+  "1e308", "1.7976931348623157e308", "1.7976931348623158e308", "0.1e309", "0.00001e312",
+  "1" .. string.rep("0", 308),
+  "17976931348623157" .. string.rep("0", 292),
+  "1.00000000000000011102230246251565404236316680908203125",
+  "1.00000000000000011102230246251565404236316680908203125" .. string.rep("0", 700) .. "1",
+  "9007199254740993.0", "9007199254740993.00000000000000000000000000000001",
+  string.rep("9", 800) .. "e-800",
+  string.rep("1234567890", 80) .. "e-790",
+  "0." .. string.rep("1234567890", 80),
+  "-" .. string.rep("1234567890", 30),
+  "1e-5", "123456789e-20", "-0.0", "-0e0", "0.0", "1.5", "3.0e0",
+  -- overflows
+  "1e309", "-1e309", "10e308", "1.7976931348623159e308", "17976931348623159" .. string.rep("0", 292),
+  "1" .. string.rep("0", 309), "1e99999999999999999999", "-" .. string.rep("9", 800),
+}
+
+case("numbers convert exactly: hard cases against strtod", function()
+  local bits = function(d) return string.pack("<d", d) end
+  for _, text in ipairs(HARD_NUMBERS) do
+    local expected, overflow = strtod(text)
+    local shown = #text > 60 and (text:sub(1, 30) .. "..." .. text:sub(-20) .. " (" .. #text .. " chars)") or text
+    for _, form in ipairs({ "%s", "[%s]", '{"n":%s}', " [1, %s, 2] " }) do
+      local wrapped = string.format(form, text)
+      local v, err = json.decode(wrapped)
+      if overflow then
+        t.eq(v, nil, shown)
+        t.contains(err, "Number too big to be stored in double.", shown)
+      else
+        t.eq(err, nil, shown)
+        if type(v) == "table" then v = v[1] == 1 and v[2] or v[1] or v.n end
+        t.eq(math.type(v), "float", shown)
+        t.truthy(bits(v) == bits(expected), shown .. ": got " .. string.format("%.17g", v) .. ", strtod gives " ..
+          string.format("%.17g", expected))
+      end
+    end
+    -- documents convert the same way
+    local doc = json.Document()
+    local ok, err = doc:parse("[" .. text .. "]")
+    if overflow then
+      t.eq(ok, nil, shown)
+      t.contains(err, "Number too big to be stored in double.", shown)
+    else
+      t.eq(ok, true, shown)
+      t.truthy(bits(doc:get("/0")) == bits(expected), shown .. " in a document")
+    end
+  end
+  -- the offset is the number's start, and a text after a refused-but-fitting number is still checked
+  t.same({ json.decode("[1, 1e400]") }, { nil, "Number too big to be stored in double. (4)" })
+  t.same({ json.decode("[0e400, 10e308]") }, { nil, "Number too big to be stored in double. (8)" })
+  t.same({ json.decode('[0e400, "0e400", x]') }, { nil, "Invalid value. (17)" })
+  t.same(json.decode('{"0e999":0e999, "s":"\\\\", "q":"\\"0e999"}'), { ["0e999"] = 0.0, s = "\\", q = '"0e999' })
+end)
+
+case("integers keep their kind up to the int64 edges", function()
+  local cases = {
+    { "0", 0 }, { "-0", 0 }, { "-1", -1 }, { "2147483648", 2147483648 }, { "-2147483649", -2147483649 },
+    { "9223372036854775807", math.maxinteger }, { "-9223372036854775808", math.mininteger },
+    { "9223372036854775808", 9223372036854775808.0 }, { "-9223372036854775809", -9223372036854775808.0 },
+    { "18446744073709551615", 18446744073709551615.0 }, { "18446744073709551616", 18446744073709551616.0 },
+    { "-18446744073709551617", -18446744073709551617.0 },
+  }
+  for _, c in ipairs(cases) do
+    t.eq(json.decode(c[1]), c[2], c[1])
+    t.eq(json.decode("[" .. c[1] .. "]")[1], c[2], c[1] .. " in an array")
+    t.eq(json.Document("[" .. c[1] .. "]"):get("/0"), c[2], c[1] .. " in a document")
+  end
+  -- a document keeps an unsigned 64-bit integer exactly
+  t.eq(json.Document("[18446744073709551615]"):stringify(), "[18446744073709551615]")
+end)
+
 case("floats are parsed exactly", function()
   for _, s in ipairs({ "0.1", "2.718281828459045", "1.7976931348623157e308", "5e-324", "0.30000000000000004",
     "123456.789e-3", "9007199254740993.0", "2.4703282292062328e-324" }) do
     t.eq(json.decode(s), tonumber(s), s)
   end
+end)
+
+case("100,000 levels of nesting decode without recursion on the C stack", function()
+  local n = 100000
+  for _, shape in ipairs({ { "[", "]" }, { '{"k":', "}" }, { '[1,{"k":', "}]" } }) do
+    local text = string.rep(shape[1], n) .. "null" .. string.rep(shape[2], n)
+    local v, err = json.decode(text)
+    t.eq(err, nil, shape[1])
+    local depth = 0
+    while type(v) == "table" do
+      v = v.k or v[2] or v[1]
+      depth = depth + 1
+    end
+    t.eq(depth, shape[1] == "[" and n or shape[1] == '{"k":' and n or 2 * n, shape[1])
+    t.truthy(v == null, shape[1])
+  end
+  -- and exactly to the limit
+  local v = json.decode(string.rep("[", 200000) .. string.rep("]", 200000))
+  t.eq(type(v), "table")
 end)
 
 case("numbers and strings are accepted as text; other arguments raise", function()
@@ -193,6 +295,7 @@ case("the module can be called from finalizers that run while it decodes or enco
   local big = {}
   for i = 1, 2000 do big[i] = { id = i, name = "n" .. i, list = { i, i + 0.5 } } end
   local text = json.encode(big)
+  collectgarbage()  -- start a fresh cycle, whatever the cases before left behind
   collectgarbage("incremental", 120, 200)
   for _ = 1, 10 do
     garbage(100)

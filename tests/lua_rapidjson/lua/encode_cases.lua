@@ -14,9 +14,22 @@ local encodes = {
   { 1234, nil, "1234" },
   { -0, nil, "0" },
   { 12.34, nil, "12.34" },
-  { 2.0, nil, "2.0" },
-  { -0.0, nil, "-0.0" },
+  -- floats with a whole value that fits an int64 are written as integers
+  { 2.0, nil, "2" },
+  { -0.0, nil, "0" },
+  { -1e7, nil, "-10000000" },
+  { -100E5, nil, "-10000000" },
+  { 1.99e3, nil, "1990" },
+  { 2^53, nil, "9007199254740992" },
+  { -2^63, nil, "-9223372036854775808" },
+  { 2^63, nil, "9223372036854776000.0" },
   { 1e20, nil, "100000000000000000000.0" },
+  { -0.001, nil, "-0.001" },
+  { 4.9e-324, nil, "5e-324" },
+  { 2.2250738585072014e-308, nil, "2.2250738585072014e-308" },
+  { 1.7976931348623157e308, nil, "1.7976931348623157e308" },
+  { { 1000, -1000, 23.4, -23.4, 1.99e3, -100E5, -100e-5, 100e5, 1.99E3, -1.99e-3, -1.99e3, 1E20 }, nil,
+    "[1000,-1000,23.4,-23.4,1990,-10000000,-0.001,10000000,1990,-0.00199,-1990,100000000000000000000.0]" },
   { 2.3456789012e76, nil, "2.3456789012e76" },
   { 0.1, nil, "0.1" },
   { math.maxinteger, nil, "9223372036854775807" },
@@ -85,6 +98,7 @@ case("encode failures raise with a reason", function()
     { cyclic, nil, "nested too depth" },
     { list, nil, "nested too depth" },
     { cyclic, { max_depth = 100000 }, "nested too depth" },
+    { cyclic, { max_depth = 1e9 }, "nested too depth" },
     { deep, nil, "nested too depth" },
     { { b = { c = { e = {} } } }, { max_depth = 2 }, "nested too depth" },
     { {}, { max_depth = 0 }, "nested too depth" },
@@ -92,15 +106,34 @@ case("encode failures raise with a reason", function()
   for i, c in ipairs(raising) do
     t.raises(function() json.encode(c[1], c[2]) end, c[3], "case " .. i)
   end
-  -- 128 levels are fine by default, as are 1024 when asked for
-  cur = {}
-  local root = cur
-  for _ = 2, 128 do cur[1] = {}; cur = cur[1] end
-  t.eq(#json.encode(root), 2 * 128)
-  for _ = 129, 1024 do cur[1] = {}; cur = cur[1] end
-  t.eq(#json.encode(root, { max_depth = 5000 }), 2 * 1024)
-  cur[1] = {}
-  t.raises(function() json.encode(root, { max_depth = 5000 }) end, "nested too depth")
+  -- 128 levels are fine by default, as are 100,000 when asked for (no recursion on the C stack)
+  local function chain(n)
+    local root, cur = {}, nil
+    cur = root
+    local open, close = {}, {}
+    for i = 1, n - 1 do
+      local nxt = {}
+      if i % 2 == 1 then cur[1] = nxt; open[i], close[n - i] = "[", "]"
+      else cur.k = nxt; open[i], close[n - i] = '{"k":', "}" end
+      cur = nxt
+    end
+    return root, table.concat(open) .. "{}" .. table.concat(close)
+  end
+  local root, text = chain(128)
+  t.eq(json.encode(root), text)
+  t.raises(function() json.encode({ root }) end, "nested too depth")
+  root, text = chain(100000)
+  t.eq(json.encode(root, { max_depth = 100000 }), text)
+  t.eq(json.encode(root, { max_depth = 1e9, sort_keys = true }), text)
+  -- a pretty text grows with the square of the depth: past 256 MiB it is refused
+  t.raises(function() json.encode(root, { max_depth = 100000, pretty = true }) end,
+    "encoded text longer than 67108864 bytes")
+  local doc = json.Document()
+  doc:set("", root)
+  t.eq(doc:stringify(), text)
+  t.raises(function() doc:stringify({ pretty = true }) end, "encoded text longer than 67108864 bytes")
+  t.same(json.decode(json.encode(chain(2000), { pretty = true, max_depth = 2000 })), chain(2000))
+  t.raises(function() json.encode(root, { max_depth = 99999 }) end, "nested too depth")
 end)
 
 case("options must be a table", function()
@@ -111,7 +144,7 @@ end)
 
 case("decode of encode keeps values, integers and floats", function()
   local values = {
-    { 1, 2.0, -3, -4.5, 1e300, 5e-324, math.maxinteger, math.mininteger, 0.1 + 0.2 },
+    { 1, 2.5, -3, -4.5, 1e300, 5e-324, math.maxinteger, math.mininteger, 0.1 + 0.2, 2^63, 1e20 },
     { name = "x", list = { true, false, null }, nested = { deeper = { "é", "\0", "\"\\" } } },
     "plain",
     42,
@@ -124,6 +157,8 @@ case("decode of encode keeps values, integers and floats", function()
   end
   local text = '{"a":[1,2.5,"x",null,true,{}],"b":{"c":[]}}'
   t.eq(json.encode(json.decode(text), sorted), text)
+  -- a whole float comes back as an integer
+  t.same(json.decode(json.encode({ 2.0, -0.0, 1e15 })), { 2, 0, 1000000000000000 })
 end)
 
 case("object() and array() mark tables", function()

@@ -29,12 +29,14 @@ case("load skips a UTF-8 byte order mark", function()
   t.same(json.load(path), { ja = "私はガラスを食べられます" })
 end)
 
-case("load of a file that is missing, empty or invalid gives nil and a message", function()
-  local v, err = json.load(TMPDIR .. "/does-not-exist.json")
-  t.eq(v, nil)
-  t.contains(err, "error while open file: " .. TMPDIR .. "/does-not-exist.json")
+case("load of a missing file raises; an empty or invalid one gives nil and a message", function()
+  local missing = TMPDIR .. "/does-not-exist.json"
+  local ok, err = pcall(function() return json.load(missing) end)
+  t.eq(ok, false)
+  t.eq((err:gsub("^[^:]*:%d+: ", "")), "error while open file: " .. missing)
   local empty = t.tmp("empty.json")
   t.write(empty, "")
+  local v
   v, err = json.load(empty)
   t.eq(v, nil)
   t.eq(err, "The document is empty. (0)")
@@ -46,9 +48,40 @@ case("load of a file that is missing, empty or invalid gives nil and a message",
   t.write(bad, "\xEF\xBB\xBF[1,,2]")
   v, err = json.load(bad)
   t.eq(err, "Invalid value. (6)", "offsets count the byte order mark")
-  v, err = json.load(TMPDIR)
-  t.eq(v, nil)
-  t.contains(err, "error while read file")
+end)
+
+-- Only regular files are read, and only up to 64 MiB: /dev/zero used to grow without end.
+case("load and parseFile read regular files only, up to a bound", function()
+  local doc = json.Document()
+  local function refused(path, reason)
+    local v, err = json.load(path)
+    t.eq(v, nil, path)
+    t.eq(err, "error while read file: " .. path .. " (" .. reason .. ")", path)
+    local r, m = doc:parseFile(path)
+    t.eq(r, nil, path)
+    t.eq(m, "error while read file: " .. path .. " (" .. reason .. ")", path)
+  end
+  refused("/dev/zero", "not a regular file")
+  refused("/dev/null", "not a regular file")
+  refused(TMPDIR, "not a regular file")
+  -- a FIFO without a writer: opening it must not wait
+  local fifo = TMPDIR .. "/fifo.json"
+  t.truthy(os.execute("mkfifo " .. fifo), "mkfifo")
+  refused(fifo, "not a regular file")
+  -- a (sparse) file one byte over the bound
+  local big = t.tmp("big.json")
+  local f = assert(io.open(big, "wb"))
+  f:seek("set", 64 * 1024 * 1024)
+  f:write("]")
+  f:close()
+  refused(big, "larger than 67108864 bytes")
+  -- a name with a NUL byte is refused, never cut short
+  local real = t.tmp("real.json")
+  t.write(real, "[1]")
+  t.raises(function() json.load(real .. "\0.txt") end, "file name contains a NUL byte")
+  t.raises(function() doc:parseFile(real .. "\0.txt") end, "file name contains a NUL byte")
+  t.raises(function() json.dump({}, real .. "\0.txt") end, "file name contains a NUL byte")
+  t.same(json.load(real), { 1 })
 end)
 
 case("dump to a path that cannot be written gives false and a message", function()
@@ -79,7 +112,7 @@ end)
 
 case("a large file round-trips", function()
   local items = {}
-  for i = 1, 20000 do items[i] = { id = i, title = "Book " .. i, price = i * 0.25, tags = { "a", "b" } } end
+  for i = 1, 20000 do items[i] = { id = i, title = "Book " .. i, price = i + 0.25, tags = { "a", "b" } } end
   local path = t.tmp("large.json")
   t.eq(json.dump({ items = items }, path), true)
   t.same(json.load(path), { items = items })

@@ -56,6 +56,7 @@ case("validate gives true, or false and the keyword and pointer", function()
     { '{"id": 1, "title": "x", "extra": 1}', 'invalid "additionalProperties" in docuement at pointer "#/extra"' },
     { '[1]', 'invalid "type" in docuement at pointer "#"' },
   }
+  checks[#checks + 1] = { '{"id": 1, "title": "x", "tags": []}', true }
   -- twice, so a failed validation leaves nothing behind for the next one
   for _ = 1, 2 do
     for _, c in ipairs(checks) do
@@ -69,6 +70,162 @@ case("validate gives true, or false and the keyword and pointer", function()
       end
     end
   end
+end)
+
+case("validate names the failing keyword as the open-source module does", function()
+  local checks = {
+    { '{"items": [{"type": "integer"}], "additionalItems": false}', "[1, 2]",
+      'invalid "additionalItems" in docuement at pointer "#/1"' },
+    { '{"items": [{"type": "integer"}], "additionalItems": {"type": "string"}}', '[1, 2]',
+      'invalid "type" in docuement at pointer "#/1"' },
+    { '{"properties": {"a": {"type": "integer", "exclusiveMinimum": true, "minimum": 0}}}', '{"a": 0}',
+      'invalid "minimum" in docuement at pointer "#/a"' },
+    { '{"properties": {"a": {"type": "string", "pattern": "^x"}}}', '{"a": "y"}',
+      'invalid "pattern" in docuement at pointer "#/a"' },
+    { '{"dependencies": {"a": ["b"]}}', '{"a": 1}', 'invalid "dependencies" in docuement at pointer "#"' },
+    { '{"not": {"type": "integer"}}', "1", 'invalid "not" in docuement at pointer "#"' },
+    { '{"oneOf": [{"required": ["a"]}, {"required": ["b"]}]}', "{}", 'invalid "oneOf" in docuement at pointer "#"' },
+    { '{"properties": {"id": {"anyOf": [{"type": "string"}, {"minimum": 1}]}}}', '{"id": -100}',
+      'invalid "anyOf" in docuement at pointer "#/id"' },
+    { '{"properties": {"nodes": {"minProperties": 1}}}', '{"nodes": {}}',
+      'invalid "minProperties" in docuement at pointer "#/nodes"' },
+    { '{"properties": {"a/b": {"properties": {"c~d": {"type": "string"}}}}}', '{"a/b": {"c~d": 1}}',
+      'invalid "type" in docuement at pointer "#/a~1b/c~0d"' },
+  }
+  for _, c in ipairs(checks) do
+    local ok, message = json.SchemaValidator(json.SchemaDocument(c[1])):validate(json.Document(c[2]))
+    t.eq(ok, false, c[1])
+    t.eq(message, c[3], c[1])
+  end
+end)
+
+-- Schemas that RapidJSON's compiler or validator cannot handle: each used to crash the process
+-- (stack overflow, null or misaligned subschemas), take gigabytes, or leak. They are refused.
+local HOSTILE = {
+  { '{"$ref": "#"}', '"$ref" at "#" is part of a reference cycle' },
+  { '{"id": "s", "$ref": "#"}', '"$ref" at "#" is part of a reference cycle' },
+  { '{"definitions": {"a": {"$ref": "#/definitions/b"}, "b": {"$ref": "#/definitions/a"}},'
+    .. ' "properties": {"x": {"$ref": "#/definitions/a"}}}', '"$ref" at "#/definitions/a" is part of a reference cycle' },
+  { '{"allOf": [{"$ref": "#"}]}', '"allOf" at "#" applies a schema that leads back to itself' },
+  { '{"anyOf": [{"not": {"$ref": "#"}}]}', 'applies a schema that leads back to itself' },
+  { '{"definitions": {"a": {"oneOf": [{"$ref": "#/definitions/b"}]}, "b": {"allOf": [{"$ref": "#/definitions/a"}]}},'
+    .. ' "$ref": "#/definitions/a"}', 'applies a schema that leads back to itself' },
+  { '{"dependencies": {"x": {"$ref": "#"}}}', '"dependencies" at "#" applies a schema that leads back to itself' },
+  { '{"items": [1, 2]}', '"items" at "#" must hold schema objects' },
+  { '{"items": 7}', '"items" at "#" must hold schema objects' },
+  { '{"not": 1}', '"not" at "#" must hold schema objects' },
+  { '{"anyOf": [1]}', '"anyOf" at "#" must hold schema objects' },
+  { '{"oneOf": [{}, "x"]}', '"oneOf" at "#" must hold schema objects' },
+  { '{"allOf": {}}', '"allOf" at "#" must be an array of schema objects' },
+  { '{"properties": {"a": {"not": 1}}}', '"not" at "#/properties/a" must hold schema objects' },
+  { '{"properties": 1}', '"properties" at "#" must be an object of schema objects' },
+  { '{"properties": {"a": 1}}', '"properties" at "#" must hold schema objects' },
+  { '{"patternProperties": 1}', '"patternProperties" at "#" must be an object' },
+  { '{"properties": {"a": {"patternProperties": {"x": 1}}}}', '"patternProperties" at "#/properties/a" must hold schema objects' },
+  { '{"additionalProperties": 1}', '"additionalProperties" at "#" must be a boolean or a schema object' },
+  { '{"additionalItems": "no"}', '"additionalItems" at "#" must be a boolean or a schema object' },
+  { '{"dependencies": {"a": 1}}', '"dependencies" at "#" must map names to arrays or schema objects' },
+  { '{"allOf": [{"$ref": "#/definitions/missing"}]}', '"$ref" at "#/allOf/0" does not lead to a schema object' },
+  { '{"definitions": {"x": 1}, "$ref": "#/definitions/x"}', '"$ref" at "#" does not lead to a schema object' },
+  { '{"definitions": {"0": {}}, "not": {"$ref": "#/definitions/0"}}', '"$ref" at "#/not" does not lead to a schema object' },
+  { '{"enum": [{"$ref": "#/enum/0"}]}', '"$ref" at "#/enum/0" is part of a reference cycle' },
+  { '{"pattern": "a{999999999}"}', '"pattern" at "#" is too large or malformed' },
+  { '{"pattern": "((a{100}){100}){100}"}', '"pattern" at "#" is too large or malformed' },
+  { '{"pattern": "(x|y){0,3000}"}', '"pattern" at "#" is too large or malformed' },
+  { '{"pattern": "{3}"}', '"pattern" at "#" is too large or malformed' },
+  { '{"properties": {"a": {"pattern": "^{2}"}}}', '"pattern" at "#/properties/a" is too large or malformed' },
+  { '{"patternProperties": {"a{99999}": {}}}', 'a pattern of "patternProperties" at "#" is too large or malformed' },
+  { string.rep('{"not":', 100) .. "{}" .. string.rep("}", 100), "nested deeper than 100 levels" },
+  { '{"definitions": {' .. (function()
+      local parts = {}
+      for i = 1, 5000 do parts[i] = string.format('"d%d": {}', i) end
+      return table.concat(parts, ",")
+    end)() .. "}}", "more than 4096 objects" },
+  { '{"required": [' .. string.rep('"a",', 1100) .. '"b"]}', 'the schema at "#" names more than 1024 properties' },
+  { '{"definitions": {' .. (function()
+      local parts = {}
+      for i = 1, 40 do parts[i] = string.format('"r%d": {"$ref": "#/definitions/r%d"}', i, i + 1) end
+      return table.concat(parts, ",") .. ', "r41": {}'
+    end)() .. '}, "$ref": "#/definitions/r1"}', '"$ref" chain from "#" is too long' },
+}
+
+case("schemas that RapidJSON cannot handle are refused with a clear error", function()
+  for _, c in ipairs(HOSTILE) do
+    local shown = #c[1] > 80 and c[1]:sub(1, 80) .. "..." or c[1]
+    local err = t.raises(function() json.SchemaDocument(c[1]) end, c[2], shown)
+    t.truthy(err:find(": invalid schema: ", 1, true), shown .. ": " .. err)
+    -- the same schema given as a document or a table
+    t.raises(function() json.SchemaDocument(json.Document(c[1])) end, c[2], shown .. " (document)")
+    t.raises(function() json.SchemaDocument(json.decode(c[1])) end, "invalid schema: ", shown .. " (table)")
+  end
+  -- refusing leaks nothing (the sanitizer build checks) and the module keeps working
+  for _ = 1, 50 do
+    for _, c in ipairs(HOSTILE) do pcall(json.SchemaDocument, c[1]) end
+  end
+  t.eq(json.SchemaValidator(json.SchemaDocument('{"type": "integer"}')):validate(json.Document("3")), true)
+end)
+
+case("recursive schemas that go deeper into the document keep working", function()
+  local tree = json.SchemaValidator(json.SchemaDocument([[{
+    "definitions": {"node": {"type": "object", "required": ["name"], "properties": {
+      "name": {"type": "string"}, "kids": {"type": "array", "items": {"$ref": "#/definitions/node"}}}}},
+    "$ref": "#/definitions/node"}]]))
+  local function nest(depth, leafName)
+    local node = { name = leafName }
+    for i = 1, depth do node = { name = "n" .. i, kids = { node } } end
+    return node
+  end
+  t.eq(tree:validate(json.Document(nest(50, "leaf"))), true)
+  local ok, message = tree:validate(json.Document(nest(3, 7)))
+  t.eq(ok, false)
+  t.eq(message, 'invalid "type" in docuement at pointer "#/kids/0/kids/0/kids/0/name"')
+  local lists = json.SchemaValidator(json.SchemaDocument(
+    '{"anyOf": [{"type": "integer"}, {"type": "array", "items": {"$ref": "#"}}]}'))
+  t.eq(lists:validate(json.Document(string.rep("[", 30) .. "1" .. string.rep("]", 30))), true)
+  t.eq(lists:validate(json.Document(string.rep("[", 30) .. '"x"' .. string.rep("]", 30))), false)
+end)
+
+case("a validation that would take too much stops with a message, and the validator recovers", function()
+  local function fanOut(levels)
+    local defs = { '"a0": {"type": "integer"}' }
+    for i = 1, levels do
+      defs[#defs + 1] = string.format('"a%d": {"allOf": [{"$ref": "#/definitions/a%d"}, {"$ref": "#/definitions/a%d"}]}',
+        i, i - 1, i - 1)
+    end
+    return string.format('{"definitions": {%s}, "$ref": "#/definitions/a%d"}', table.concat(defs, ","), levels)
+  end
+  local cases = {
+    -- 2^30 validators for the first value
+    { fanOut(30), "1" },
+    -- validators nested one level more at every level of the document
+    { '{"anyOf": [{"type": "integer"}, {"type": "array", "items": {"$ref": "#"}}]}',
+      string.rep("[", 100000) .. "1" .. string.rep("]", 100000) },
+    -- a context for every level, visited for every value below it
+    { '{"items": {"$ref": "#"}}', string.rep("[", 100000) .. string.rep("]", 100000) },
+  }
+  for _, c in ipairs(cases) do
+    local validator = json.SchemaValidator(json.SchemaDocument(c[1]))
+    local doc = json.Document(c[2])
+    t.same({ validator:validate(doc) }, { false, "document too deep or too complex to validate against this schema" },
+      c[1]:sub(1, 60))
+    t.eq(validator:validate(json.Document("[]")), c[1]:find('"anyOf"') ~= nil or c[1]:find('"items"') ~= nil, c[1]:sub(1, 60))
+  end
+  t.eq(json.SchemaValidator(json.SchemaDocument(fanOut(8))):validate(json.Document("1")), true)
+  t.eq(json.SchemaValidator(json.SchemaDocument('{"items": {"$ref": "#"}}')):validate(
+    json.Document(string.rep("[", 2000) .. string.rep("]", 2000))), true)
+end)
+
+case("numbers at the int64 edges validate without overflow", function()
+  local v3 = json.SchemaValidator(json.SchemaDocument('{"multipleOf": 3}'))
+  local v2 = json.SchemaValidator(json.SchemaDocument('{"multipleOf": 2}'))
+  t.same({ v3:validate(json.Document("-9223372036854775808")) }, { false, 'invalid "multipleOf" in docuement at pointer "#"' })
+  t.eq(v2:validate(json.Document("-9223372036854775808")), true)
+  t.eq(v3:validate(json.Document("9223372036854775806")), true)
+  local e = json.SchemaValidator(json.SchemaDocument('{"enum": [1e300, -1e300, 18446744073709551615, 0.5]}'))
+  t.eq(e:validate(json.Document("1e300")), true)
+  t.eq(e:validate(json.Document("-1e300")), true)
+  t.eq(e:validate(json.Document("18446744073709551615")), true)
+  t.eq(e:validate(json.Document("2")), false)
 end)
 
 case("schemas from tables and documents validate the same", function()
