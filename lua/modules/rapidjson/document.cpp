@@ -114,6 +114,65 @@ bool CheckPointer(const rj::Pointer& pointer, Failure& failure) {
   return false;
 }
 
+// The member named by a token, comparing the whole name: RapidJSON 1.1's pointers look names up
+// as C strings, so a name with a NUL inside would find the member named by its first part.
+const rj::Value* FindToken(const rj::Value& object, const rj::Pointer::Token& t) {
+  const rj::Value::ConstMemberIterator m = object.FindMember(rj::Value(rj::StringRef(t.name, t.length)));
+  return m == object.MemberEnd() ? nullptr : &m->value;
+}
+
+// Pointer::Get, comparing whole names.
+const rj::Value* GetByPointer(const rj::Value& root, const rj::Pointer& pointer) {
+  const rj::Value* v = &root;
+  for (size_t i = 0; i < pointer.GetTokenCount(); ++i) {
+    const rj::Pointer::Token& t = pointer.GetTokens()[i];
+    if (v->IsObject()) {
+      v = FindToken(*v, t);
+      if (v == nullptr) return nullptr;
+    } else if (v->IsArray() && t.index != rj::kPointerInvalidIndex && t.index < v->Size()) {
+      v = &(*v)[t.index];
+    } else {
+      return nullptr;
+    }
+  }
+  return v;
+}
+
+// Pointer::Set, comparing whole names: the value at the pointer, made with nulls, objects and
+// arrays on the way as needed, is replaced by `value` (moved).
+void SetByPointer(rj::Document& doc, const rj::Pointer& pointer, rj::Value& value) {
+  rj::Document::AllocatorType& allocator = doc.GetAllocator();
+  rj::Value* v = &doc;
+  for (size_t i = 0; i < pointer.GetTokenCount(); ++i) {
+    const rj::Pointer::Token& t = pointer.GetTokens()[i];
+    if (v->IsArray() && t.length == 1 && t.name[0] == '-') {
+      v->PushBack(rj::Value().Move(), allocator);
+      v = &(*v)[v->Size() - 1];
+      continue;
+    }
+    if (t.index == rj::kPointerInvalidIndex) {
+      if (!v->IsObject()) v->SetObject();
+    } else if (!v->IsArray() && !v->IsObject()) {
+      v->SetArray();
+    }
+    if (v->IsArray()) {
+      if (t.index >= v->Size()) {
+        v->Reserve(t.index + 1, allocator);
+        while (t.index >= v->Size()) v->PushBack(rj::Value().Move(), allocator);
+      }
+      v = &(*v)[t.index];
+    } else {
+      if (const rj::Value* member = FindToken(*v, t)) {
+        v = const_cast<rj::Value*>(member);
+      } else {
+        v->AddMember(rj::Value(t.name, t.length, allocator).Move(), rj::Value().Move(), allocator);
+        v = &(v->MemberEnd() - 1)->value;
+      }
+    }
+  }
+  *v = value.Move();
+}
+
 // Refuses what Pointer::Set would do unboundedly: more tokens than a document may nest, or an
 // array index far past the end of its array (the gap is filled with nulls).
 bool CheckPointerForSet(const rj::Pointer& pointer, const rj::Value& root, Failure& failure) {
@@ -140,10 +199,8 @@ bool CheckPointerForSet(const rj::Pointer& pointer, const rj::Value& root, Failu
       size = v->Size();
       exists = false;
     } else if (exists && v->IsObject()) {
-      rj::Value name(rj::StringRef(t.name, t.length));
-      rj::Value::ConstMemberIterator m = v->FindMember(name);
-      if (m != v->MemberEnd()) {
-        v = &m->value;
+      if (const rj::Value* member = FindToken(*v, t)) {
+        v = member;
         continue;
       }
       exists = false;
@@ -240,7 +297,7 @@ int DocumentGet(lua_State* L) {
   const bool valid = Guarded(pointerFailure, [&] {
     rj::Pointer pointer(source, length);
     if (!CheckPointer(pointer, pointerFailure)) return false;
-    found = pointer.Get(*static_cast<const rj::Value*>(doc));
+    found = GetByPointer(*doc, pointer);
     return true;
   });
   if (!valid) return luaL_argerror(L, 2, pointerFailure.text);
@@ -280,7 +337,7 @@ int DocumentSet(lua_State* L) {
       rj::Document value(&doc->GetAllocator());
       if (!ConvertInto(L, *scratch, 3, value, failure)) return false;
       rj::Pointer pointer(source, length);
-      pointer.Set(*doc, static_cast<rj::Value&>(value), doc->GetAllocator());
+      SetByPointer(*doc, pointer, value);
       return true;
     });
   }

@@ -38,7 +38,7 @@ constexpr size_t kMaxSchemaNames = 1024;
 // "$ref" chains (a reference to a reference ...) are followed this far.
 constexpr int kMaxRefChain = 32;
 // A pattern may compile to at most this many automaton states (a{n} makes n copies of a).
-constexpr uint64_t kMaxPatternStates = 2000;
+constexpr uint64_t kMaxPatternStates = 10000;
 
 // Budgets of one validation: bytes of validator state, C stack below validate(), allocations
 // (a schema can make exponentially many validators for one value, each gone before the next),
@@ -172,10 +172,30 @@ using Validator = rj::GenericSchemaValidator<SchemaDoc, rj::BaseReaderHandler<rj
 // ---------------------------------------------------------------------------------------
 // Pattern size
 
+// The characters of a pattern as RapidJSON's regular expression parser reads them: decoded as
+// UTF-8, ending at the first NUL or at the first byte that does not decode.
+class PatternReader {
+ public:
+  explicit PatternReader(const char* pattern) : stream_(pattern) { Next(); }
+  unsigned Peek() const { return c_; }
+  unsigned Take() {
+    const unsigned c = c_;
+    if (c != 0) Next();
+    return c;
+  }
+
+ private:
+  void Next() {
+    if (!rj::UTF8<>::Decode(stream_, &c_)) c_ = 0;
+  }
+  rj::StringStream stream_;
+  unsigned c_ = 0;
+};
+
 // An upper bound of the automaton states RapidJSON's regular expression parser makes for
-// `pattern`, following its grammar; 0 with `refuse` set when the parser would fail an internal
-// assertion (a quantifier before anything to repeat). Counting stops where the parser would
-// stop on a syntax error.
+// `pattern`, following its grammar, with `refuse` set when the parser would fail an internal
+// assertion (a quantifier before anything to repeat, a group left open). Counting stops where
+// the parser would stop on a syntax error.
 uint64_t PatternStates(const char* pattern, bool& refuse) {
   refuse = false;
   struct Group {
@@ -187,28 +207,33 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
   auto sat = [](uint64_t v) { return v > kCap ? kCap : v; };
   std::vector<Group> groups(1);
   bool anyAtom = false;
-  auto atom = [&](uint64_t states) {
+  // `anyAtom`: whether the parser holds an operand yet (an empty group pushes none).
+  auto atom = [&](uint64_t states, bool operand = true) {
     Group& g = groups.back();
     g.sequence = sat(g.sequence + states);
     g.last = states;
-    anyAtom = true;
+    anyAtom = anyAtom || operand;
   };
   auto total = [&] {
     uint64_t sum = 0;
     for (const Group& g : groups) sum = sat(sum + g.closed + g.sequence);
     return sum;
   };
-  auto digits = [](const char*& p, uint64_t& value) {
-    if (*p < '0' || *p > '9') return false;
-    value = 0;
-    while (*p >= '0' && *p <= '9') {
-      value = value * 10 + static_cast<uint64_t>(*p++ - '0');
-      if (value > 4294967295u) return false;  // the parser refuses it as an overflow
+  PatternReader in(pattern);
+  // The parser's own reading of a count, including how it wraps: its overflow check lets
+  // "55555555555" through, modulo 2^32.
+  auto count = [&in](uint64_t& value) {
+    if (in.Peek() < '0' || in.Peek() > '9') return false;
+    uint32_t r = 0;
+    while (in.Peek() >= '0' && in.Peek() <= '9') {
+      if (r >= 429496729u && in.Peek() > '5') return false;
+      r = r * 10u + (in.Take() - '0');
     }
+    value = r;
     return true;
   };
-  for (const char* p = pattern; *p != '\0';) {
-    const char c = *p++;
+  while (in.Peek() != 0) {
+    const unsigned c = in.Take();
     switch (c) {
       case '^':
       case '$':
@@ -227,7 +252,7 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
         if (groups.size() == 1) return total();
         const Group g = groups.back();
         groups.pop_back();
-        atom(sat(g.closed + g.sequence + 1));
+        atom(sat(g.closed + g.sequence + 1), false);
         break;
       }
       case '?':
@@ -243,18 +268,17 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
         uint64_t n = 0;
         uint64_t m = 0;
         bool unbounded = false;
-        if (!digits(p, n)) return total();
-        if (*p == ',') {
-          ++p;
-          if (*p == '}')
+        if (!count(n)) return total();
+        if (in.Peek() == ',') {
+          in.Take();
+          if (in.Peek() == '}')
             unbounded = true;
-          else if (!digits(p, m) || m < n)
+          else if (!count(m) || m < n)
             return total();
         } else {
           m = n;
         }
-        if (*p != '}') return total();
-        ++p;
+        // The parser repeats the atom before it looks for the closing brace.
         if (!anyAtom) {
           refuse = true;
           return 0;
@@ -266,21 +290,22 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
         const uint64_t repeated = sat(sat(unit * copies) + copies + 1);
         g.sequence = sat(g.sequence - std::min(g.sequence, g.last) + repeated);
         g.last = repeated;
+        if (in.Peek() != '}') return total();
+        in.Take();
         break;
       }
-      case '[':
-        if (*p == '^') ++p;
-        if (*p == ']') return total();
-        while (*p != '\0' && *p != ']') {
-          if (*p == '\\' && p[1] != '\0') ++p;
-          ++p;
+      case '[': {
+        if (in.Peek() == '^') in.Take();
+        if (in.Peek() == ']') return total();
+        while (in.Peek() != 0 && in.Peek() != ']') {
+          if (in.Take() == '\\' && in.Peek() != 0) in.Take();
         }
-        if (*p == '\0') return total();
-        ++p;
+        if (in.Take() == 0) return total();
         atom(1);
         break;
+      }
       case '\\':
-        if (*p != '\0') ++p;
+        in.Take();
         atom(1);
         break;
       default:
@@ -288,6 +313,8 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
         break;
     }
   }
+  // The parser fails an assertion on a group left open at the end.
+  if (groups.size() > 1) refuse = true;
   return total();
 }
 
@@ -357,17 +384,26 @@ class SchemaChecker {
     return out;
   }
 
-  // The target of a local "$ref" of `object` as RapidJSON resolves it: set `target` (null when
-  // the object is no local reference: no "$ref" string starting with '#', or an invalid pointer,
-  // which RapidJSON ignores). False when the reference leads nowhere RapidJSON finds a schema.
-  bool RefTarget(const rj::Value& object, const rj::Value*& target) {
-    target = nullptr;
+  // A local "$ref" of `object`, as RapidJSON follows it. `target` is what the pointer finds in
+  // the document (null when there is no local reference: no "$ref" string starting with '#', or
+  // an invalid pointer, both of which RapidJSON ignores; or when the pointer finds nothing).
+  // `bound` says whether RapidJSON binds the reference to that target: it looks the pointer up
+  // among the paths of the schemas it made, where a token that reads as an index only ever
+  // names an array element. An unbound reference leaves its subschema empty.
+  struct Ref {
+    bool local = false;
+    const rj::Value* target = nullptr;
+    bool bound = false;
+  };
+
+  Ref RefOf(const rj::Value& object) const {
+    Ref r;
     const rj::Value* ref = Member(object, "$ref");
-    if (ref == nullptr || !ref->IsString() || ref->GetStringLength() == 0 || ref->GetString()[0] != '#') return true;
+    if (ref == nullptr || !ref->IsString() || ref->GetStringLength() == 0 || ref->GetString()[0] != '#') return r;
     rj::Pointer pointer(ref->GetString(), ref->GetStringLength());
-    if (!pointer.IsValid()) return true;
-    // RapidJSON matches the reference against the pointers of the schemas it made, where a
-    // token that looks like an index only ever names an array element.
+    if (!pointer.IsValid()) return r;
+    r.local = true;
+    r.target = pointer.Get(root_);
     const rj::Value* v = &root_;
     for (size_t i = 0; v != nullptr && i < pointer.GetTokenCount(); ++i) {
       const rj::Pointer::Token& t = pointer.GetTokens()[i];
@@ -378,10 +414,8 @@ class SchemaChecker {
       else
         v = nullptr;
     }
-    if (v == nullptr || !v->IsObject())
-      return Fail("invalid schema: \"%s\" at \"%s\" does not lead to a schema object", "$ref", PointerOf(&object).c_str());
-    target = v;
-    return true;
+    r.bound = v != nullptr && v == r.target;
+    return r;
   }
 
   static const rj::Value* FindMember(const rj::Value& object, const char* name, rj::SizeType length) {
@@ -389,10 +423,12 @@ class SchemaChecker {
     return m == object.MemberEnd() ? nullptr : &m->value;
   }
 
-  // The schema object that `object` stands for once its "$ref" chain is followed.
-  bool Resolve(const rj::Value* object, const rj::Value*& out) {
+  // Follows the "$ref" chain of `object` as RapidJSON does while compiling: every object a
+  // reference finds must be an object (RapidJSON asserts otherwise), and the chain must end.
+  // `schema` is the schema the object stands for, or null when its reference stays unbound.
+  bool Resolve(const rj::Value* object, const rj::Value*& schema) {
     if (const auto cached = resolved_.find(object); cached != resolved_.end()) {
-      out = cached->second;
+      schema = cached->second;
       return true;
     }
     const rj::Value* chain[kMaxRefChain + 1];
@@ -405,13 +441,22 @@ class SchemaChecker {
       if (length == kMaxRefChain)
         return Fail("invalid schema: \"%s\" chain from \"%s\" is too long", "$ref", PointerOf(object).c_str());
       chain[length++] = v;
-      const rj::Value* target = nullptr;
-      if (!RefTarget(*v, target)) return false;
-      if (target == nullptr) break;
-      v = target;
+      const Ref ref = RefOf(*v);
+      if (!ref.local) break;
+      if (ref.target == nullptr) {
+        v = nullptr;
+        break;
+      }
+      if (!ref.target->IsObject())
+        return Fail("invalid schema: \"%s\" at \"%s\" does not lead to a schema object", "$ref", PointerOf(v).c_str());
+      if (!ref.bound && !RefOf(*ref.target).local) {
+        v = nullptr;
+        break;
+      }
+      v = ref.target;
     }
     resolved_.emplace(object, v);
-    out = v;
+    schema = v;
     return true;
   }
 
@@ -496,70 +541,73 @@ class SchemaChecker {
     return true;
   }
 
-  // The schemas that validation can reach from the root, the subschemas each uses (which must be
-  // objects where RapidJSON expects a schema), and no cycle of subschemas applied to the same
-  // value (allOf, anyOf, oneOf, not, dependencies): RapidJSON's validator would create
-  // validators for them without end.
+  // The schemas that validation can reach from the root, and the subschemas each uses. Where a
+  // missing subschema would leave RapidJSON with a null or uninitialised one (allOf, anyOf,
+  // oneOf, not, an items tuple, patternProperties, schema dependencies) it must be an object
+  // that is, or refers to, a schema; elsewhere RapidJSON ignores what is not one. And no cycle
+  // of subschemas applied to the same value (allOf, anyOf, oneOf, not, dependencies): RapidJSON's
+  // validator would create validators for them without end.
   bool Graph() {
     if (!root_.IsObject()) return true;
     std::vector<const rj::Value*> nodes;
     std::unordered_map<const rj::Value*, int> ids;
     std::vector<Edge> edges;
-    auto node = [&](const rj::Value* object, int& id) {
-      const rj::Value* schema = nullptr;
-      if (!Resolve(object, schema)) return false;
+    auto node = [&](const rj::Value* schema) {
       const auto [it, added] = ids.emplace(schema, static_cast<int>(nodes.size()));
       if (added) nodes.push_back(schema);
-      id = it->second;
-      return true;
+      return it->second;
     };
-    int rootId = 0;
-    if (!node(&root_, rootId)) return false;
+    const rj::Value* root = nullptr;
+    if (!Resolve(&root_, root)) return false;
+    if (root == nullptr) return true;
+    node(root);
     for (size_t next = 0; next < nodes.size(); ++next) {
       const rj::Value& s = *nodes[next];
       const int from = static_cast<int>(next);
-      auto link = [&](const rj::Value& sub, bool applied, const char* keyword) {
-        if (!sub.IsObject()) return Fail("invalid schema: \"%s\" at \"%s\" must hold schema objects", keyword, PointerOf(&s).c_str());
-        int to = 0;
-        if (!node(&sub, to)) return false;
-        edges.push_back(Edge{from, to, applied, keyword});
+      // A subschema RapidJSON needs; `applied` to the same value or to a member or element.
+      auto need = [&](const rj::Value& sub, bool applied, const char* keyword) {
+        const rj::Value* schema = nullptr;
+        if (sub.IsObject() && !Resolve(&sub, schema)) return false;
+        if (schema == nullptr)
+          return Fail("invalid schema: \"%s\" at \"%s\" must hold schema objects", keyword, PointerOf(&s).c_str());
+        edges.push_back(Edge{from, node(schema), applied, keyword});
+        return true;
+      };
+      // A subschema RapidJSON does without when it is not one.
+      auto may = [&](const rj::Value& sub, const char* keyword) {
+        const rj::Value* schema = nullptr;
+        if (!sub.IsObject()) return true;
+        if (!Resolve(&sub, schema)) return false;
+        if (schema != nullptr) edges.push_back(Edge{from, node(schema), false, keyword});
         return true;
       };
       for (const char* keyword : {"allOf", "anyOf", "oneOf"}) {
         const rj::Value* list = Member(s, keyword);
-        if (list == nullptr) continue;
-        if (!list->IsArray()) return Fail("invalid schema: \"%s\" at \"%s\" must be an array of schema objects", keyword, PointerOf(&s).c_str());
+        if (list == nullptr || !list->IsArray()) continue;
         for (const rj::Value& sub : list->GetArray())
-          if (!link(sub, true, keyword)) return false;
+          if (!need(sub, true, keyword)) return false;
       }
-      if (const rj::Value* sub = Member(s, "not"); sub != nullptr && !link(*sub, true, "not")) return false;
-      if (const rj::Value* deps = Member(s, "dependencies"); deps != nullptr) {
-        if (!deps->IsObject()) return Fail("invalid schema: \"%s\" at \"%s\" must be an object", "dependencies", PointerOf(&s).c_str());
-        for (const auto& m : deps->GetObject()) {
-          if (m.value.IsArray()) continue;
-          if (!m.value.IsObject())
-            return Fail("invalid schema: \"%s\" at \"%s\" must map names to arrays or schema objects", "dependencies", PointerOf(&s).c_str());
-          if (!link(m.value, true, "dependencies")) return false;
-        }
+      if (const rj::Value* sub = Member(s, "not"); sub != nullptr && !need(*sub, true, "not")) return false;
+      if (const rj::Value* deps = Member(s, "dependencies"); deps != nullptr && deps->IsObject()) {
+        for (const auto& m : deps->GetObject())
+          if (m.value.IsObject() && !need(m.value, true, "dependencies")) return false;
       }
-      for (const char* keyword : {"properties", "patternProperties"}) {
-        const rj::Value* map = Member(s, keyword);
-        if (map == nullptr) continue;
-        if (!map->IsObject()) return Fail("invalid schema: \"%s\" at \"%s\" must be an object of schema objects", keyword, PointerOf(&s).c_str());
+      if (const rj::Value* map = Member(s, "patternProperties"); map != nullptr) {
+        for (const auto& m : map->GetObject())  // an object: CheckObject saw to it
+          if (!need(m.value, false, "patternProperties")) return false;
+      }
+      if (const rj::Value* map = Member(s, "properties"); map != nullptr && map->IsObject()) {
         for (const auto& m : map->GetObject())
-          if (!link(m.value, false, keyword)) return false;
+          if (!may(m.value, "properties")) return false;
       }
       for (const char* keyword : {"additionalProperties", "additionalItems"}) {
-        const rj::Value* sub = Member(s, keyword);
-        if (sub == nullptr || sub->IsBool()) continue;
-        if (!sub->IsObject()) return Fail("invalid schema: \"%s\" at \"%s\" must be a boolean or a schema object", keyword, PointerOf(&s).c_str());
-        if (!link(*sub, false, keyword)) return false;
+        if (const rj::Value* sub = Member(s, keyword); sub != nullptr && !may(*sub, keyword)) return false;
       }
       if (const rj::Value* items = Member(s, "items"); items != nullptr) {
         if (items->IsArray()) {
           for (const rj::Value& sub : items->GetArray())
-            if (!link(sub, false, "items")) return false;
-        } else if (!link(*items, false, "items")) {
+            if (!need(sub, false, "items")) return false;
+        } else if (!may(*items, "items")) {
           return false;
         }
       }
@@ -716,6 +764,36 @@ void PutText(rj::StringBuffer& out, const char* text) {
   for (const char* p = text; *p != '\0'; ++p) out.Put(*p);
 }
 
+// Pointer::StringifyUriFragment, byte by byte: RapidJSON 1.1 decodes a name as UTF-8 there and
+// reads past its end when the last character is cut short (a document's keys need not be
+// UTF-8). Bytes other than letters, digits and "-._~" are percent-encoded, as it does.
+template <class Pointer>
+void PutUriFragment(rj::StringBuffer& out, const Pointer& pointer) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out.Put('#');
+  for (size_t i = 0; i < pointer.GetTokenCount(); ++i) {
+    const auto& t = pointer.GetTokens()[i];
+    out.Put('/');
+    for (rj::SizeType j = 0; j < t.length; ++j) {
+      const auto c = static_cast<unsigned char>(t.name[j]);
+      if (c == '~') {
+        out.Put('~');
+        out.Put('0');
+      } else if (c == '/') {
+        out.Put('~');
+        out.Put('1');
+      } else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
+                 c == '_') {
+        out.Put(static_cast<char>(c));
+      } else {
+        out.Put('%');
+        out.Put(kHex[c >> 4]);
+        out.Put(kHex[c & 15]);
+      }
+    }
+  }
+}
+
 int SchemaDocumentGc(lua_State* L) {
   CollectCell<SchemaBox>(L, kSchemaDocumentMetaName);
   return 0;
@@ -757,7 +835,7 @@ int ValidatorValidate(lua_State* L) {
           PutText(out, "invalid \"");
           PutText(out, keyword != nullptr ? keyword : "");
           PutText(out, "\" in docuement at pointer \"");
-          validator.GetInvalidDocumentPointer().StringifyUriFragment(out);
+          PutUriFragment(out, validator.GetInvalidDocumentPointer());
           out.Put('"');
         }
         validator.Reset();

@@ -91,6 +91,10 @@ case("validate names the failing keyword as the open-source module does", functi
       'invalid "minProperties" in docuement at pointer "#/nodes"' },
     { '{"properties": {"a/b": {"properties": {"c~d": {"type": "string"}}}}}', '{"a/b": {"c~d": 1}}',
       'invalid "type" in docuement at pointer "#/a~1b/c~0d"' },
+    { '{"properties": {"é x": {"type": "string"}}}', '{"é x": 1}', 'invalid "type" in docuement at pointer "#/%C3%A9%20x"' },
+    -- keys need not be UTF-8: a cut-short character at the end of a name (this read past the name)
+    { '{"properties": {"ok": {}}, "additionalProperties": false}', '{"ok": 1, "\xf0": 1}', 'invalid "additionalProperties" in docuement at pointer "#/%F0"' },
+    { '{"additionalProperties": false}', '{"\xe2\x82": 1}', 'invalid "additionalProperties" in docuement at pointer "#/%E2%82"' },
   }
   for _, c in ipairs(checks) do
     local ok, message = json.SchemaValidator(json.SchemaDocument(c[1])):validate(json.Document(c[2]))
@@ -99,41 +103,45 @@ case("validate names the failing keyword as the open-source module does", functi
   end
 end)
 
--- Schemas that RapidJSON's compiler or validator cannot handle: each used to crash the process
--- (stack overflow, null or misaligned subschemas), take gigabytes, or leak. They are refused.
+-- Schemas that RapidJSON 1.1's compiler or validator cannot handle. Each of these crashed the
+-- process (a stack overflow, a null or uninitialised subschema, a failed assertion that left
+-- the compiled part leaked) or took gigabytes; they are refused.
 local HOSTILE = {
   { '{"$ref": "#"}', '"$ref" at "#" is part of a reference cycle' },
   { '{"id": "s", "$ref": "#"}', '"$ref" at "#" is part of a reference cycle' },
   { '{"definitions": {"a": {"$ref": "#/definitions/b"}, "b": {"$ref": "#/definitions/a"}},'
     .. ' "properties": {"x": {"$ref": "#/definitions/a"}}}', '"$ref" at "#/definitions/a" is part of a reference cycle' },
+  { '{"enum": [{"$ref": "#/enum/0"}]}', '"$ref" at "#/enum/0" is part of a reference cycle' },
   { '{"allOf": [{"$ref": "#"}]}', '"allOf" at "#" applies a schema that leads back to itself' },
   { '{"anyOf": [{"not": {"$ref": "#"}}]}', 'applies a schema that leads back to itself' },
   { '{"definitions": {"a": {"oneOf": [{"$ref": "#/definitions/b"}]}, "b": {"allOf": [{"$ref": "#/definitions/a"}]}},'
     .. ' "$ref": "#/definitions/a"}', 'applies a schema that leads back to itself' },
   { '{"dependencies": {"x": {"$ref": "#"}}}', '"dependencies" at "#" applies a schema that leads back to itself' },
   { '{"items": [1, 2]}', '"items" at "#" must hold schema objects' },
-  { '{"items": 7}', '"items" at "#" must hold schema objects' },
   { '{"not": 1}', '"not" at "#" must hold schema objects' },
   { '{"anyOf": [1]}', '"anyOf" at "#" must hold schema objects' },
   { '{"oneOf": [{}, "x"]}', '"oneOf" at "#" must hold schema objects' },
-  { '{"allOf": {}}', '"allOf" at "#" must be an array of schema objects' },
   { '{"properties": {"a": {"not": 1}}}', '"not" at "#/properties/a" must hold schema objects' },
-  { '{"properties": 1}', '"properties" at "#" must be an object of schema objects' },
-  { '{"properties": {"a": 1}}', '"properties" at "#" must hold schema objects' },
   { '{"patternProperties": 1}', '"patternProperties" at "#" must be an object' },
   { '{"properties": {"a": {"patternProperties": {"x": 1}}}}', '"patternProperties" at "#/properties/a" must hold schema objects' },
-  { '{"additionalProperties": 1}', '"additionalProperties" at "#" must be a boolean or a schema object' },
-  { '{"additionalItems": "no"}', '"additionalItems" at "#" must be a boolean or a schema object' },
-  { '{"dependencies": {"a": 1}}', '"dependencies" at "#" must map names to arrays or schema objects' },
-  { '{"allOf": [{"$ref": "#/definitions/missing"}]}', '"$ref" at "#/allOf/0" does not lead to a schema object' },
+  { '{"allOf": [{"$ref": "#/definitions/missing"}]}', '"allOf" at "#" must hold schema objects' },
   { '{"definitions": {"x": 1}, "$ref": "#/definitions/x"}', '"$ref" at "#" does not lead to a schema object' },
-  { '{"definitions": {"0": {}}, "not": {"$ref": "#/definitions/0"}}', '"$ref" at "#/not" does not lead to a schema object' },
-  { '{"enum": [{"$ref": "#/enum/0"}]}', '"$ref" at "#/enum/0" is part of a reference cycle' },
+  { '{"definitions": {"0": {}}, "not": {"$ref": "#/definitions/0"}}', '"not" at "#" must hold schema objects' },
   { '{"pattern": "a{999999999}"}', '"pattern" at "#" is too large or malformed' },
-  { '{"pattern": "((a{100}){100}){100}"}', '"pattern" at "#" is too large or malformed' },
-  { '{"pattern": "(x|y){0,3000}"}', '"pattern" at "#" is too large or malformed' },
+  -- RapidJSON's count wraps around to 4015948003 here
+  { '{"pattern": "[a3z]{55555555555}"}', '"pattern" at "#" is too large or malformed' },
+  -- and repeats before it finds the brace missing
+  { '{"pattern": "z{99999999"}', '"pattern" at "#" is too large or malformed' },
   { '{"pattern": "{3}"}', '"pattern" at "#" is too large or malformed' },
   { '{"properties": {"a": {"pattern": "^{2}"}}}', '"pattern" at "#/properties/a" is too large or malformed' },
+  { '{"pattern": "(unclosed"}', '"pattern" at "#" is too large or malformed' },
+  -- the parser takes a byte that is not UTF-8 for the end of the pattern
+  { '{"pattern": "(a\xbb)"}', '"pattern" at "#" is too large or malformed' },
+}
+
+-- Bounds that keep compiling and matching within reach (these were slow or large, not fatal).
+local TOO_LARGE = {
+  { '{"pattern": "((a{100}){100}){100}"}', '"pattern" at "#" is too large or malformed' },
   { '{"patternProperties": {"a{99999}": {}}}', 'a pattern of "patternProperties" at "#" is too large or malformed' },
   { string.rep('{"not":', 100) .. "{}" .. string.rep("}", 100), "nested deeper than 100 levels" },
   { '{"definitions": {' .. (function()
@@ -150,19 +158,33 @@ local HOSTILE = {
 }
 
 case("schemas that RapidJSON cannot handle are refused with a clear error", function()
-  for _, c in ipairs(HOSTILE) do
-    local shown = #c[1] > 80 and c[1]:sub(1, 80) .. "..." or c[1]
-    local err = t.raises(function() json.SchemaDocument(c[1]) end, c[2], shown)
-    t.truthy(err:find(": invalid schema: ", 1, true), shown .. ": " .. err)
-    -- the same schema given as a document or a table
-    t.raises(function() json.SchemaDocument(json.Document(c[1])) end, c[2], shown .. " (document)")
-    t.raises(function() json.SchemaDocument(json.decode(c[1])) end, "invalid schema: ", shown .. " (table)")
+  for _, list in ipairs({ HOSTILE, TOO_LARGE }) do
+    for _, c in ipairs(list) do
+      local shown = #c[1] > 80 and c[1]:sub(1, 80) .. "..." or c[1]
+      local err = t.raises(function() json.SchemaDocument(c[1]) end, c[2], shown)
+      t.truthy(err:find(": invalid schema: ", 1, true), shown .. ": " .. err)
+      -- the same schema given as a document or a table
+      t.raises(function() json.SchemaDocument(json.Document(c[1])) end, c[2], shown .. " (document)")
+      t.raises(function() json.SchemaDocument(json.decode(c[1])) end, "invalid schema: ", shown .. " (table)")
+    end
   end
   -- refusing leaks nothing (the sanitizer build checks) and the module keeps working
   for _ = 1, 50 do
     for _, c in ipairs(HOSTILE) do pcall(json.SchemaDocument, c[1]) end
   end
   t.eq(json.SchemaValidator(json.SchemaDocument('{"type": "integer"}')):validate(json.Document("3")), true)
+end)
+
+case("what RapidJSON ignores in a schema is accepted and ignored, as the open-source module does", function()
+  for _, schema in ipairs({ '{"items": 7}', '{"allOf": {}}', '{"anyOf": []}', '{"properties": 1}',
+    '{"properties": {"a": 1}}', '{"additionalProperties": 1}', '{"additionalItems": "no"}', '{"dependencies": {"a": 1}}',
+    '{"properties": {"a": {"$ref": "#/missing"}}}', '{"items": {"$ref": "#/definitions/0"}, "definitions": {"0": {}}}',
+    '{"$ref": "http://example.org/schema#"}', '{"$ref": "#/~9"}', '{"pattern": 7}', '{"pattern": "unopened)"}' }) do
+    local validator = json.SchemaValidator(json.SchemaDocument(schema))
+    for _, doc in ipairs({ "1", '"x"', "[1, [2]]", '{"a": {"b": 1}}', "null" }) do
+      t.eq(validator:validate(json.Document(doc)), true, schema .. " / " .. doc)
+    end
+  end
 end)
 
 case("recursive schemas that go deeper into the document keep working", function()
