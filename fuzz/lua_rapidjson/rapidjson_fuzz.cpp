@@ -5,7 +5,8 @@
 // a document parses the same texts as decode does, writes what encode writes, and its pointer
 // reads and writes never raise except to refuse the pointer or the value.
 //
-// lua_rapidjson_schema_fuzz: the input is a schema and a document separated by a NUL byte. A
+// lua_rapidjson_schema_fuzz: the input is a schema and a document separated by a NUL byte (a
+// schema that is no JSON is taken for a pattern, and the document for a text it matches). A
 // schema is compiled or refused with "invalid schema: ..."; a compiled one validates the
 // document to true, or to false and a message.
 //
@@ -28,6 +29,11 @@ local input = ...
 local cut = input:find("\0", 1, true)
 local schemaText = cut and input:sub(1, cut - 1) or input
 local docText = cut and input:sub(cut + 1) or "null"
+if json.decode(schemaText) == nil then
+  -- not JSON: the text is a pattern, the document a text to match and a name to match
+  schemaText = json.encode({ pattern = schemaText, patternProperties = { [schemaText] = { type = "null" } } })
+  docText = json.encode({ [docText] = docText })
+end
 local ok, schema = pcall(json.SchemaDocument, schemaText)
 if not ok then
   assert(tostring(schema):find("invalid schema: ", 1, true), "SchemaDocument raised: " .. tostring(schema))
@@ -101,7 +107,6 @@ end
 
 lua_State* g_L = nullptr;
 int g_check = LUA_NOREF;
-unsigned g_runs = 0;
 
 lua_State* State() {
   if (g_L != nullptr) return g_L;
@@ -129,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "rapidjson fuzz check failed: %s\n", lua_tostring(L, -1));
     std::abort();
   }
-  if (++g_runs % 64 == 0) lua_gc(L, LUA_GCCOLLECT);
+  // Every input's garbage goes before the next: libFuzzer takes a heap that grows across inputs
+  // for a leak and scans it.
+  lua_gc(L, LUA_GCCOLLECT);
   return 0;
 }

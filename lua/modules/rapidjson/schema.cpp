@@ -37,8 +37,9 @@ constexpr size_t kMaxSchemaObjects = 4096;
 constexpr size_t kMaxSchemaNames = 1024;
 // "$ref" chains (a reference to a reference ...) are followed this far.
 constexpr int kMaxRefChain = 32;
-// A pattern may compile to at most this many automaton states (a{n} makes n copies of a).
-constexpr uint64_t kMaxPatternStates = 10000;
+// A pattern may compile to at most this many automaton states (a{n} makes n copies of a); the
+// matcher also recurses along chains of optional states, as deep as there are.
+constexpr uint64_t kMaxPatternStates = 4000;
 
 // Budgets of one validation: bytes of validator state, C stack below validate(), allocations
 // (a schema can make exponentially many validators for one value, each gone before the next),
@@ -68,8 +69,8 @@ class TrackedHeap {
   TrackedHeap& operator=(const TrackedHeap&) = delete;
   ~TrackedHeap() { ReleaseAll(); }
 
+  // A real block even for 0 bytes: RapidJSON passes what it gets to memset.
   void* Malloc(size_t size) {
-    if (size == 0) return nullptr;
     Admit(size);
     auto* b = static_cast<Block*>(std::malloc(sizeof(Block) + size));
     if (b == nullptr) throw std::bad_alloc();
@@ -193,26 +194,45 @@ class PatternReader {
 };
 
 // An upper bound of the automaton states RapidJSON's regular expression parser makes for
-// `pattern`, following its grammar, with `refuse` set when the parser would fail an internal
-// assertion (a quantifier before anything to repeat, a group left open). Counting stops where
-// the parser would stop on a syntax error.
-uint64_t PatternStates(const char* pattern, bool& refuse) {
-  refuse = false;
+// `pattern`, following its grammar (a{n} makes n copies of a), so that a pattern too large to
+// compile is refused before the parser runs. Counting stops where the parser would stop on a
+// syntax error.
+//
+// RapidJSON's matcher expands every path of empty moves anew (it remembers states, not the
+// branches that lead to them): a repetition of something that can match nothing ("(a?)*",
+// "a*+") is a loop it recurses into until the stack overflows, and parts with two ways to
+// match nothing ("(a?)?", "(a?|b?)") multiply the paths each time they follow one another
+// (thirty "(a?|b?)" make 2^30). `manyPaths` is set when a quantifier applies to something
+// that can match nothing or an alternation has two alternatives that can; without these every
+// state is reached by one path at most.
+uint64_t PatternStates(const char* pattern, bool& manyPaths) {
+  manyPaths = false;
   struct Group {
-    uint64_t closed = 0;    // states of the alternatives before the last '|'
-    uint64_t sequence = 0;  // states of the current alternative
-    uint64_t last = 0;      // states of its last atom (what a quantifier repeats)
+    uint64_t closed = 0;      // states of the alternatives before the last '|'
+    uint64_t sequence = 0;    // states of the current alternative
+    uint64_t last = 0;        // states of its last atom (what a quantifier repeats)
+    bool hasLast = false;     // whether the current alternative has an atom
+    bool lastEmpty = false;   // whether that atom can match nothing
+    int solid = 0;            // atoms of the current alternative that cannot
+    int emptyAlternatives = 0;  // earlier alternatives that can match nothing
   };
   constexpr uint64_t kCap = uint64_t{1} << 40;
   auto sat = [](uint64_t v) { return v > kCap ? kCap : v; };
   std::vector<Group> groups(1);
   bool anyAtom = false;
-  // `anyAtom`: whether the parser holds an operand yet (an empty group pushes none).
-  auto atom = [&](uint64_t states, bool operand = true) {
+  auto atom = [&](uint64_t states, bool canBeEmpty) {
     Group& g = groups.back();
     g.sequence = sat(g.sequence + states);
     g.last = states;
-    anyAtom = anyAtom || operand;
+    g.hasLast = true;
+    g.lastEmpty = canBeEmpty;
+    if (!canBeEmpty) ++g.solid;
+    anyAtom = true;
+  };
+  // The last atom made optional.
+  auto optional = [](Group& g) {
+    if (!g.lastEmpty) --g.solid;
+    g.lastEmpty = true;
   };
   auto total = [&] {
     uint64_t sum = 0;
@@ -241,8 +261,11 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
       case '|': {
         Group& g = groups.back();
         g.closed = sat(g.closed + g.sequence + 1);
+        if (g.solid == 0) ++g.emptyAlternatives;
         g.sequence = 0;
         g.last = 0;
+        g.hasLast = false;
+        g.solid = 0;
         break;
       }
       case '(':
@@ -252,7 +275,9 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
         if (groups.size() == 1) return total();
         const Group g = groups.back();
         groups.pop_back();
-        atom(sat(g.closed + g.sequence + 1), false);
+        const int empty = g.emptyAlternatives + (g.solid == 0 ? 1 : 0);
+        if (empty > 1) manyPaths = true;
+        atom(sat(g.closed + g.sequence + 1), empty > 0);
         break;
       }
       case '?':
@@ -260,8 +285,11 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
       case '+': {
         if (!anyAtom) return total();
         Group& g = groups.back();
+        // Without an atom of its own the quantifier takes an operand from outside.
+        if (!g.hasLast || g.lastEmpty) manyPaths = true;
         g.sequence = sat(g.sequence + 1);
         g.last = sat(g.last + 1);
+        if (c != '+') optional(g);
         break;
       }
       case '{': {
@@ -279,17 +307,15 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
           m = n;
         }
         // The parser repeats the atom before it looks for the closing brace.
-        if (!anyAtom) {
-          refuse = true;
-          return 0;
-        }
         if (n == 0 && m == 0 && !unbounded) return total();
         Group& g = groups.back();
+        if (anyAtom && (!g.hasLast || g.lastEmpty)) manyPaths = true;
         const uint64_t unit = std::max<uint64_t>(g.last, 1);
         const uint64_t copies = unbounded ? std::max<uint64_t>(n, 1) : m;
         const uint64_t repeated = sat(sat(unit * copies) + copies + 1);
         g.sequence = sat(g.sequence - std::min(g.sequence, g.last) + repeated);
         g.last = repeated;
+        if (n == 0) optional(g);
         if (in.Peek() != '}') return total();
         in.Take();
         break;
@@ -301,21 +327,37 @@ uint64_t PatternStates(const char* pattern, bool& refuse) {
           if (in.Take() == '\\' && in.Peek() != 0) in.Take();
         }
         if (in.Take() == 0) return total();
-        atom(1);
+        atom(1, false);
         break;
       }
       case '\\':
         in.Take();
-        atom(1);
+        atom(1, false);
         break;
       default:
-        atom(1);
+        atom(1, false);
         break;
     }
   }
-  // The parser fails an assertion on a group left open at the end.
-  if (groups.size() > 1) refuse = true;
+  if (groups.size() == 1 && groups.back().emptyAlternatives + (groups.back().solid == 0 ? 1 : 0) > 1) manyPaths = true;
   return total();
+}
+
+// Whether RapidJSON can compile and match `pattern` within bounds: not too many states, its
+// parser not failing one of its assertions on the way (it does on, for example, "{3}", "()x",
+// "x(a|)y" and "(a": it miscounts its operands), and one path of empty moves to a state. The parse is tried on its own, where a failed
+// assertion (thrown, see rj.h) leaves nothing behind, before the schema compiler meets the
+// pattern in the middle of its work.
+bool PatternCompiles(const char* pattern) {
+  bool manyPaths = false;
+  if (PatternStates(pattern, manyPaths) > kMaxPatternStates) return false;
+  try {
+    rj::internal::GenericRegex<rj::UTF8<>> regex(pattern);
+    // A pattern that does not compile is ignored; one that does must have one path a state.
+    return !regex.IsValid() || !manyPaths;
+  } catch (const InternalError&) {
+    return false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -469,16 +511,15 @@ class SchemaChecker {
     }
     const rj::Value* ignored = nullptr;
     if (!Resolve(&object, ignored)) return false;
-    bool refuse = false;
     if (const rj::Value* p = Member(object, "pattern"); p != nullptr && p->IsString()) {
-      if (PatternStates(p->GetString(), refuse) > kMaxPatternStates || refuse)
+      if (!PatternCompiles(p->GetString()))
         return Fail("invalid schema: \"%s\" at \"%s\" is too large or malformed", "pattern", PointerOf(&object).c_str());
     }
     if (const rj::Value* pp = Member(object, "patternProperties"); pp != nullptr) {
       if (!pp->IsObject())
         return Fail("invalid schema: \"%s\" at \"%s\" must be an object", "patternProperties", PointerOf(&object).c_str());
       for (const auto& m : pp->GetObject())
-        if (PatternStates(m.name.GetString(), refuse) > kMaxPatternStates || refuse)
+        if (!PatternCompiles(m.name.GetString()))
           return Fail("invalid schema: a pattern of \"%s\" at \"%s\" is too large or malformed", "patternProperties", PointerOf(&object).c_str());
     }
     size_t names = 0;

@@ -135,6 +135,18 @@ local HOSTILE = {
   { '{"pattern": "{3}"}', '"pattern" at "#" is too large or malformed' },
   { '{"properties": {"a": {"pattern": "^{2}"}}}', '"pattern" at "#/properties/a" is too large or malformed' },
   { '{"pattern": "(unclosed"}', '"pattern" at "#" is too large or malformed' },
+  { '{"pattern": "^[a-z]{1,8}()"}', '"pattern" at "#" is too large or malformed' },
+  { '{"pattern": "^([a-f0-9]{2}){1,3}-(|\\\\+)?.$"}', '"pattern" at "#" is too large or malformed' },
+  { '{"pattern": "x(a|)y"}', '"pattern" at "#" is too large or malformed' },
+  -- a repeated part that can match nothing: the matcher recursed until the stack overflowed
+  { '{"pattern": "^(a|b)*c?+"}', '"pattern" at "#" is too large or malformed' },
+  { '{"pattern": "(a?)*"}', '"pattern" at "#" is too large or malformed' },
+  { '{"pattern": "(x|y*){2,}"}', '"pattern" at "#" is too large or malformed' },
+  { '{"patternProperties": {"x(y|k*)+": {}}}', 'a pattern of "patternProperties" at "#" is too large or malformed' },
+  -- parts with two ways to match nothing: the matcher's paths multiply with each (seconds, or 2^30 paths)
+  { '{"pattern": "2' .. string.rep("?", 300) .. "=" .. string.rep("?", 300) .. "%" .. string.rep("?", 300) .. '"}',
+    '"pattern" at "#" is too large or malformed' },
+  { '{"pattern": "' .. string.rep("(a?|b?)", 30) .. 'c"}', '"pattern" at "#" is too large or malformed' },
   -- the parser takes a byte that is not UTF-8 for the end of the pattern
   { '{"pattern": "(a\xbb)"}', '"pattern" at "#" is too large or malformed' },
 }
@@ -175,11 +187,32 @@ case("schemas that RapidJSON cannot handle are refused with a clear error", func
   t.eq(json.SchemaValidator(json.SchemaDocument('{"type": "integer"}')):validate(json.Document("3")), true)
 end)
 
+case("patterns match as RapidJSON matches them", function()
+  local checks = {
+    { "^[a-z]{1,8}$", { "abc", "abcdefgh" }, { "", "abcdefghi", "ab1" } },
+    { "^(ab|cd)+x?$", { "ab", "cdabx" }, { "x", "abc" } },
+    { "^a?b?c?$", { "", "ac", "abc" }, { "ca" } },
+    { "^(a*b)*$", { "", "aab", "bab" }, { "a" } },
+    { "^[^0-9]{0,3}\\.$", { ".", "ab." }, { "1.", "abcd." } },
+    { "^x{2,}$", { "xx", "xxxxx" }, { "x" } },
+  }
+  for _, c in ipairs(checks) do
+    local v = json.SchemaValidator(json.SchemaDocument({ pattern = c[1] }))
+    for _, s in ipairs(c[2]) do t.eq(v:validate(json.Document(json.encode(s))), true, c[1] .. " / " .. s) end
+    for _, s in ipairs(c[3]) do t.eq(v:validate(json.Document(json.encode(s))), false, c[1] .. " / " .. s) end
+  end
+  -- as large as allowed: 4,000 states
+  local v = json.SchemaValidator(json.SchemaDocument({ pattern = "^[a-z]{0,1900}$" }))
+  t.eq(v:validate(json.Document(json.encode(string.rep("q", 1900)))), true)
+  t.eq(v:validate(json.Document(json.encode(string.rep("q", 1901)))), false)
+end)
+
 case("what RapidJSON ignores in a schema is accepted and ignored, as the open-source module does", function()
   for _, schema in ipairs({ '{"items": 7}', '{"allOf": {}}', '{"anyOf": []}', '{"properties": 1}',
     '{"properties": {"a": 1}}', '{"additionalProperties": 1}', '{"additionalItems": "no"}', '{"dependencies": {"a": 1}}',
     '{"properties": {"a": {"$ref": "#/missing"}}}', '{"items": {"$ref": "#/definitions/0"}, "definitions": {"0": {}}}',
-    '{"$ref": "http://example.org/schema#"}', '{"$ref": "#/~9"}', '{"pattern": 7}', '{"pattern": "unopened)"}' }) do
+    '{"$ref": "http://example.org/schema#"}', '{"$ref": "#/~9"}', '{"pattern": 7}', '{"pattern": "unopened)"}',
+    '{"pattern": "a|"}', '{"pattern": "|a"}', '{"pattern": "(|k)+"}' }) do
     local validator = json.SchemaValidator(json.SchemaDocument(schema))
     for _, doc in ipairs({ "1", '"x"', "[1, [2]]", '{"a": {"b": 1}}', "null" }) do
       t.eq(validator:validate(json.Document(doc)), true, schema .. " / " .. doc)
@@ -235,6 +268,15 @@ case("a validation that would take too much stops with a message, and the valida
   t.eq(json.SchemaValidator(json.SchemaDocument(fanOut(8))):validate(json.Document("1")), true)
   t.eq(json.SchemaValidator(json.SchemaDocument('{"items": {"$ref": "#"}}')):validate(
     json.Document(string.rep("[", 2000) .. string.rep("]", 2000))), true)
+end)
+
+case("empty keyword values validate without touching null memory", function()
+  for _, schema in ipairs({ '{"dependencies": {}}', '{"required": []}', '{"properties": {}, "required": []}',
+    '{"patternProperties": {}}', '{"enum": []}', '{"items": []}' }) do
+    local v = json.SchemaValidator(json.SchemaDocument(schema))
+    t.eq(v:validate(json.Document('{"a": [1, {}]}')), true, schema)
+    t.eq(v:validate(json.Document("[]")), true, schema)
+  end
 end)
 
 case("numbers at the int64 edges validate without overflow", function()
