@@ -51,3 +51,9 @@ target_link_libraries(deps::httplib INTERFACE Threads::Threads deps::ssl)
 
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
+
+# The UI renderer (Cairo, Pango with fontconfig) and the optional window (SDL2).
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pango cairo fontconfig)
+add_library(deps::pangocairo ALIAS PkgConfig::PANGOCAIRO)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+add_library(deps::sdl2 ALIAS PkgConfig::SDL2)

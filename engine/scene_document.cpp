@@ -114,7 +114,10 @@ class BuiltRefs final : public FieldRefs {
 
 class Planner {
  public:
-  Planner(const std::string& source, const ExternalMap* ext, DocumentPlan& plan) : source_(source), ext_(ext), plan_(plan) {}
+  // lenientTypes: unknown component types are left out (logged when warnUnknown) instead of failing.
+  Planner(const std::string& source, const ExternalMap* ext, DocumentPlan& plan, bool lenientTypes = false,
+          bool warnUnknown = true)
+      : source_(source), ext_(ext), plan_(plan), lenientTypes_(lenientTypes), warnUnknown_(warnUnknown) {}
 
   bool Run(const JsonValue& doc, bool isTemplate) {
     if (!doc.IsObject()) return Fail("", "a document is an object with \"objects\", got " + DescribeJson(doc));
@@ -220,6 +223,14 @@ class Planner {
         if (!m.value.IsString()) return Fail(at, "expected a component type name, got " + DescribeJson(m.value));
         const std::string name(m.value.GetString(), m.value.GetStringLength());
         c.type = ComponentRegistry::Instance().Find(name);
+        if (!c.type && lenientTypes_) {
+          // A template keeps working without a component this build does not know (as the
+          // platform builds an object whose script is missing); the rest of it is checked as usual.
+          if (warnUnknown_)
+            Log::Warning(Place(source_, pointer, "unknown component type '" + name + "' (on object '" + o.name +
+                                                     "'); the object is built without it"));
+          return true;
+        }
         if (!c.type) return Fail(pointer, "unknown component type '" + name + "' (on object '" + o.name + "')");
         if (c.type->isTransform)
           return Fail(at, "'" + name + "' is a transform type; name it in the object's \"transform\"");
@@ -323,6 +334,8 @@ class Planner {
   const std::string& source_;
   const ExternalMap* ext_;
   DocumentPlan& plan_;
+  bool lenientTypes_ = false;
+  bool warnUnknown_ = true;
 };
 
 // ---- building ----
@@ -341,6 +354,24 @@ void Rollback(std::vector<std::shared_ptr<GameObject>>& made) {
     if (go && go->IsAlive()) Object::DestroyImmediate(go);
 }
 
+// The field being set, for CurrentFieldPlace().
+struct FieldPlace {
+  const std::string* source = nullptr;
+  std::string pointer;
+};
+thread_local FieldPlace* tCurrentPlace = nullptr;
+
+struct FieldPlaceScope {
+  FieldPlace place;
+  FieldPlace* previous;
+  FieldPlaceScope(const std::string& source, std::string pointer) : place{&source, std::move(pointer)}, previous(tCurrentPlace) {
+    tCurrentPlace = &place;
+  }
+  ~FieldPlaceScope() { tCurrentPlace = previous; }
+  FieldPlaceScope(const FieldPlaceScope&) = delete;
+  FieldPlaceScope& operator=(const FieldPlaceScope&) = delete;
+};
+
 bool ApplyFields(Component& target, const ComponentTypeInfo& type, const JsonValue* fields, const std::string& pointer,
                  const std::string& source, const FieldRefs& refs, std::string& error) {
   if (!fields) return true;
@@ -348,6 +379,7 @@ bool ApplyFields(Component& target, const ComponentTypeInfo& type, const JsonVal
     const std::string name(m.name.GetString(), m.name.GetStringLength());
     const FieldInfo* f = type.FindField(name);
     FieldError e;
+    FieldPlaceScope scope(source, pointer + "/" + PointerToken(name));
     if (!f || !f->read(target, m.value, refs, e)) {
       error = Place(source, pointer + "/" + PointerToken(name) + e.path,
                     "field '" + name + "' of " + type.name + ": " + (f ? e.message : "no such field"));
@@ -590,9 +622,9 @@ class TreeWriter final : public FieldRefWriter {
 };
 
 std::shared_ptr<GameObject> InstantiateDoc(const rapidjson::Document& doc, const std::string& source, Transform* parent,
-                                           const ExternalMap* externals, std::string* errorOut) {
+                                           const ExternalMap* externals, std::string* errorOut, bool warnUnknown = true) {
   DocumentPlan plan;
-  Planner planner(source, externals, plan);
+  Planner planner(source, externals, plan, true, warnUnknown);
   std::string error;
   std::vector<std::shared_ptr<GameObject>> roots;
   if (planner.Run(doc, true)) {
@@ -632,6 +664,11 @@ bool ValidSceneName(const std::string& name) {
 
 }  // namespace
 
+std::string CurrentFieldPlace() {
+  if (!tCurrentPlace || !tCurrentPlace->source) return {};
+  return *tCurrentPlace->source + ": " + tCurrentPlace->pointer;
+}
+
 // ---- ObjectTemplate ----
 
 ObjectTemplate::~ObjectTemplate() = default;
@@ -644,7 +681,7 @@ std::shared_ptr<ObjectTemplate> ObjectTemplate::FromJson(std::string_view json, 
     return nullptr;
   }
   DocumentPlan plan;
-  Planner planner(source, nullptr, plan);
+  Planner planner(source, nullptr, plan, true);
   if (!planner.Run(*doc, true)) {
     Fail(errorOut, "Template not loaded: " + planner.error);
     return nullptr;
@@ -670,7 +707,8 @@ std::shared_ptr<GameObject> Instantiate(const ObjectTemplate& tmpl, Transform* p
     Fail(error, "Instantiate failed: the template " + tmpl.source() + " has been destroyed");
     return nullptr;
   }
-  return InstantiateDoc(tmpl.document(), tmpl.source(), parent, nullptr, error);
+  // Unknown component types were reported when the template loaded.
+  return InstantiateDoc(tmpl.document(), tmpl.source(), parent, nullptr, error, false);
 }
 
 std::shared_ptr<GameObject> Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Transform* parent, std::string* error) {

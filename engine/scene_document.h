@@ -23,7 +23,9 @@
 //
 // Component types and their fields come from the ComponentRegistry (engine/component_registry.h).
 // References are ids of objects or components of the same document. Comments and trailing commas
-// are allowed. Unknown keys, types and fields are errors.
+// are allowed. Unknown keys, types and fields are errors; in a template an unknown component type
+// is left out with a warning naming the place (the object is built without it, as the platform
+// builds an object whose script is missing).
 //
 // Nothing is created until the whole document checks out: a document that does not parse, names an
 // unknown type or field, a missing id or a value of the wrong kind gives an error naming the source
@@ -91,6 +93,11 @@ std::shared_ptr<GameObject> InstantiateObject(const std::shared_ptr<Object>& ori
 
 // Writes objects (and their children) as a document; references to objects outside them are null.
 std::string WriteDocument(const std::vector<std::shared_ptr<GameObject>>& roots, bool pretty = true);
+
+// While a document sets a field, the place of that field ("Prefab/Dialog.prefab: /objects/0/
+// components/1/fields/sprite"); empty at any other time. A component that cannot use a value it is
+// given (a missing picture, an unknown font) names this place in its log line.
+std::string CurrentFieldPlace();
 
 // Builds a scene document's objects into the scene being loaded. Used by SceneDocumentLoader; call
 // it only from a SceneLoader run by the SceneManager.

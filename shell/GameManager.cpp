@@ -10,6 +10,7 @@
 #include "net/NetWorkManager.h"
 #include "web/AsyncImageDownload.h"
 #include "web/WebRequestManager.h"
+#include "ui/CSUIManager.h"
 #include "engine/log.h"
 
 namespace app {
@@ -38,8 +39,8 @@ void GameManager::Init() {
   auto keep = [](auto& field, auto added) {
     if (added) field = std::move(added);
   };
+  keep(_uiMar, AddOnecComponent<ui::CSUIManager>());             // UI manager (ui/)
   // Slots of managers whose subsystems have not landed yet:
-  // _uiMar = AddOnecComponent<ui::CSUIManager>();               // UI manager (ui/)
   if (scriptHostHooks.attach) keep(_luaMar, scriptHostHooks.attach(*this));  // script host (script/)
   // _resMar = AddOnecComponent<content::ResUpdateManager>();    // resource update flow (content/)
   keep(_bookMar, AddOnecComponent<content::BookUpdateManager>());  // book catalogue loader (content/)

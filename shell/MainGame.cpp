@@ -1,5 +1,7 @@
 #include "shell/MainGame.h"
 
+#include "ui/Multiple.h"
+
 #include "core/AppConfig.h"
 #include "core/GameConfig.h"
 #include "core/GameEvent.h"
@@ -28,8 +30,8 @@ void MainGame::Awake() {
   PemvoSDKRunningTimeConfig::ENABLE_LOG = OpenPemvoLog;
   // 5. Frame rate.
   eng::Application::SetTargetFrameRate(AppConfig::GameFrameRate);
-  // 6. Built-in texts (slot of the UI subsystem, ui/):
-  // Multiple::InitValueDic();
+  // 6. Built-in texts.
+  ui::Multiple::InitValueDic();
   // 7. The manager hub.
   GameManager::Instance()->Init();
   // 8. Configuration events.

@@ -1,10 +1,12 @@
 // Scene documents create the start-up component by name.
 #include "shell/MainGame.h"
 #include "engine/component_registry.h"
+#include "ui/RegisterShellUI.h"
 
 namespace app {
 
 void RegisterAppComponents() {
+  ui::RegisterShellUIComponents();  // the UI shell and the engine's UI
   eng::RegisterComponent<MainGame>("MainGame", [](eng::ComponentType<MainGame>& type) {
     type.Field("waitRequestTime", &MainGame::waitRequestTime);
     type.Field("netType", &MainGame::netType,

@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "lua/binder/binder.h"
 #include "lua/engine/lua_engine.h"
+#include "lua/engine_ui/lua_engine_ui.h"
 #include "content/lua/ContentBindings.h"
 #include "core/lua/CoreBindings.h"
 #include "device/lua/DeviceBindings.h"
@@ -14,6 +15,7 @@
 #include "net/lua/NetBindings.h"
 #include "publisher/lua/PublisherBindings.h"
 #include "resources/lua/ResourcesBindings.h"
+#include "ui/lua/UIBindings.h"
 #include "sdk/publisher/lua/SdkPublisherBindings.h"
 #include "web/lua/WebBindings.h"
 
@@ -22,6 +24,7 @@ namespace shell_lua {
 const std::vector<BindingModule>& ShellBindingModules() {
   static const std::vector<BindingModule> modules = {
       {"engine extras", &lua::OpenEngineExtras},
+      {"engine ui", &lua::OpenEngineUI},
       {"LuaManager", &OpenLuaManager},
       {"LuaFileManager", &OpenLuaFileManager},
       {"LuaComponent", &OpenLuaComponent},
@@ -53,6 +56,11 @@ const std::vector<BindingModule>& ShellBindingModules() {
       {"NetHttpPost", &OpenNetHttpPost},
       {"HttpPost", &OpenHttpPost},
       {"YP_SMS_Verify", &OpenYP_SMS_Verify},
+      {"Multiple", &OpenMultiple},
+      {"MsgData", &OpenMsgData},
+      {"MessageDialog", &OpenMessageDialog},
+      {"SysPrompt", &OpenSysPrompt},
+      {"CSUIManager", &OpenCSUIManager},
       {"publisher SDK", &OpenPemvoSDK},
       {"Facebook SDK", &OpenFacebookSDK},
       {"PemvoSDKComponent", &OpenPemvoSDKComponent},

@@ -22,6 +22,7 @@
 #include "host/LuaManager.h"
 #include "shell/lua/ShellBindings.h"
 #include "web/AsyncImageDownload.h"
+#include "ui/CSUIManager.h"
 
 namespace shell_lua {
 
@@ -55,6 +56,7 @@ void OpenGameManager(lua::Binder& binder) {
       .Property<[](GameManager& g) { return g.gameManager(); }>("gameManager")
       .Property<[](GameManager& g) { return g.luaMar(); }>("luaMar")
       .Property<[](GameManager& g) { return g.bookMar(); }>("bookMar")
+      .Property<[](GameManager& g) { return g.uiMar(); }>("uiMar")
       .Property<[](GameManager& g) { return g.netCompt(); }>("netCompt")
       .Property<[](GameManager& g) { return g.sdkCompt(); }>("sdkCompt")
       .Property<[](GameManager& g) { return g.AsyncImage(); }>("AsyncImage")

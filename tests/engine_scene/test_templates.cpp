@@ -111,7 +111,6 @@ TEST_F(EngineTemplates, BadTemplatesGiveErrorsAndCreateNothing) {
     const char* expected;
   };
   const Case cases[] = {
-      {R"({"objects": [{"components": [{"type": "Ghost"}]}]})", "bad.json: /objects/0/components/0: unknown component type 'Ghost'"},
       {R"({"objects": [{}, {}]})", "bad.json: /objects: a template has exactly one root object, this one has 2"},
       {R"({"objects": [{"children": [{"components": [{"type": "Holder", "fields": {"target": "nope"}}]}]}]})",
        "bad.json: /objects/0/children/0/components/0/fields/target: field 'target' of Holder: no object or component has the id 'nope'"},
@@ -132,7 +131,28 @@ TEST_F(EngineTemplates, BadTemplatesGiveErrorsAndCreateNothing) {
   EXPECT_TRUE(j.Take().empty());
   std::string error;
   EXPECT_EQ(eng::ObjectTemplate::FromJson(cases[0].json, "bad.json", &error), nullptr);
-  EXPECT_NE(error.find("Template not loaded: bad.json: /objects/0/components/0"), std::string::npos) << error;
+  EXPECT_NE(error.find("Template not loaded: bad.json: /objects: a template has exactly one root"), std::string::npos) << error;
+}
+
+// A template naming a component type this build does not know still builds, without that
+// component, and says where the unknown type stands (once, when the template loads).
+TEST_F(EngineTemplates, UnknownComponentTypeIsLeftOutWithAWarning) {
+  const char* json = R"({"objects": [{"name": "Panel", "components": [{"type": "Ghost"}, {"type": "Holder", "fields": {"label": "kept"}}],
+                                      "children": [{"name": "Inner"}]}]})";
+  auto t = eng::ObjectTemplate::FromJson(json, "panel.json");
+  ASSERT_NE(t, nullptr) << log.Joined();
+  EXPECT_TRUE(log.LineContains("panel.json: /objects/0/components/0: unknown component type 'Ghost' (on object 'Panel'); "
+                               "the object is built without it"))
+      << log.Joined();
+  const size_t warnings = log.warnings().size();
+  auto copy = eng::Instantiate(t);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetComponent<Holder>()->label, "kept");
+  EXPECT_EQ(copy->transform().childCount(), 1);
+  EXPECT_EQ(log.warnings().size(), warnings);  // not again for every copy
+  // Straight from the text: built too, and reported under that source.
+  EXPECT_NE(eng::InstantiateJson(json, "direct.json"), nullptr);
+  EXPECT_TRUE(log.LineContains("direct.json: /objects/0/components/0: unknown component type 'Ghost'")) << log.Joined();
 }
 
 // ---- copies of live objects ----

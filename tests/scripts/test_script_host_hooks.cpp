@@ -71,10 +71,10 @@ TEST_F(ShellScriptHost, StartComponentAttachesTheHostInItsPlace) {
   std::vector<std::string> order;
   for (const auto& c : gm->gameManager()->components())
     if (c->TypeName() != "Transform") order.push_back(std::string(c->TypeName()));
-  ASSERT_GE(order.size(), 6u);
-  order.resize(6);
-  EXPECT_EQ(order, (std::vector<std::string>{"LuaManager", "BookUpdateManager", "NetComponent", "AsyncImageDownload",
-                                             "DeviceInteract", "WebRequestManager"}));
+  ASSERT_GE(order.size(), 7u);
+  order.resize(7);
+  EXPECT_EQ(order, (std::vector<std::string>{"CSUIManager", "LuaManager", "BookUpdateManager", "NetComponent",
+                                             "AsyncImageDownload", "DeviceInteract", "WebRequestManager"}));
   EXPECT_EQ(gm->luaMar()->GetLuaEnv(), nullptr);  // nothing runs before StartGame
 }
 

@@ -1,6 +1,7 @@
 #include "tools/player/Player.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -12,6 +13,9 @@
 #include "engine/scene_document.h"
 #include "engine/settings_store.h"
 #include "shell/lua/ShellScriptHost.h"
+#include "engine/ui/register_ui.h"
+#include "tools/player/PlayerScreen.h"
+#include "tools/player/PlayerTour.h"
 
 namespace player {
 namespace fs = std::filesystem;
@@ -84,10 +88,15 @@ int RunStartScene(const PlayerOptions& o) {
   {
     eng::Engine engine;
     app::RegisterAppComponents();
+    eng::ui::RegisterUIComponents();
     eng::SceneDocumentLoader::Install(engine, (content / "Scenes").string());
+    PlayerScreen screen(o);
 
-    engine.scenes().LoadScene(o.scene);
-    if (engine.scenes().activeScene().name() != o.scene) {
+    const bool screenOpen = screen.Open();
+    if (screenOpen) engine.scenes().LoadScene(o.scene);
+    if (!screenOpen) {
+      exitCode = 2;
+    } else if (engine.scenes().activeScene().name() != o.scene) {
       std::fprintf(stderr, "player: the start scene '%s' could not be loaded from %s\n", o.scene.c_str(),
                    (content / "Scenes").c_str());
       exitCode = 2;
@@ -95,16 +104,23 @@ int RunStartScene(const PlayerOptions& o) {
       using Clock = std::chrono::steady_clock;
       const auto started = Clock::now();
       long long frame = 0;
+      std::unique_ptr<PlayerTour> tour;
+      if (o.uiTour) tour = std::make_unique<PlayerTour>(!screen.windowOpen());
       for (;;) {
         const double fps = o.fps > 0 ? o.fps
                                      : (eng::Application::targetFrameRate() > 0 ? eng::Application::targetFrameRate() : 60);
         if (o.frames && frame >= *o.frames) break;
         if (o.seconds && eng::Time::time() + 1e-9 >= *o.seconds) break;
         if (eng::Application::quitRequested()) break;
+        if (!screen.BeforeFrame()) break;  // the window was closed
         engine.Step(1.0 / fps);
         ++frame;
-        if (o.realtime) std::this_thread::sleep_until(started + std::chrono::duration<double>(frame / fps));
+        if (tour) tour->AfterFrame();
+        screen.AfterFrame(frame);
+        if (o.realtime || screen.windowOpen())
+          std::this_thread::sleep_until(started + std::chrono::duration<double>(frame / fps));
       }
+      if (!screen.Finish() && exitCode == 0) exitCode = 3;
       if (eng::Application::quitRequested()) exitCode = eng::Application::exitCode();
       eng::Log::Info("player: ran " + std::to_string(frame) + " frames");
     }

@@ -14,7 +14,8 @@ namespace player {
 std::optional<eng::RuntimePlatform> ParsePlatform(const std::string& name);
 
 // Runs the start scene until the frame budget is spent or the app quits. Returns the exit code:
-// the app's own when it quit, 0 when the budget ran out, 2 when the start scene could not load.
+// the app's own when it quit, 0 when the budget ran out, 2 when the start scene could not load (or
+// the window could not open), 3 when a screenshot could not be written.
 int RunStartScene(const PlayerOptions& options);
 
 // `player run [--time-limit S] [--bare] [--loose DIR] FILE.lua [args...]`: runs a Lua file in the

@@ -26,6 +26,18 @@ std::string Usage() {
          "  --quiet          print only the device log's errors (on stderr)\n"
          "  --version V      app version [1.0.0]\n"
          "  --time-limit S   run: real seconds the script may take [60]\n"
+         "  --screen WxH     screen size in pixels [1080x1920]\n"
+         "  --screenshot F   write the last frame to F (PNG)\n"
+         "  --screenshots D  write a PNG into D whenever the screen changed (once it holds still\n"
+         "                   for a frame, or every --shot-interval while it keeps moving)\n"
+         "  --shot-interval S  seconds of game time between pictures of a moving screen [0.25]\n"
+         "  --shot-every N   ...or every N frames\n"
+         "  --window         show the screen in a window; the mouse is the finger, the wheel scrolls\n"
+         "                   (paces frames in real time)\n"
+         "  --window-scale S window size as a share of the screen [0.45]\n"
+         "  --headless-fallback  go on without a window when none can open\n"
+         "  --ui-tour        show the loading screen, a prompt, the message dialogs and the\n"
+         "                   maintenance notice in turn (16 s of game time)\n"
          "\n" +
          shell_lua::RunScriptUsage("player [options] run");
 }
@@ -80,6 +92,39 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       if (a == "--seconds") o.seconds = d;
       if (a == "--fps") o.fps = d;
       if (a == "--time-limit") o.timeLimit = d;
+    } else if (a == "--screenshot" || a == "--screenshots") {
+      auto v = value(a.c_str());
+      if (!v) return std::nullopt;
+      (a == "--screenshot" ? o.screenshot : o.screenshots) = *v;
+    } else if (a == "--shot-interval" || a == "--shot-every" || a == "--window-scale") {
+      auto v = value(a.c_str());
+      if (!v) return std::nullopt;
+      double d = 0;
+      if (!ParseNumber(*v, d) || d < 0) {
+        error = a + " needs a non-negative number, not '" + *v + "'";
+        return std::nullopt;
+      }
+      if (a == "--shot-interval") o.shotInterval = d;
+      if (a == "--shot-every") o.shotEvery = static_cast<long long>(d);
+      if (a == "--window-scale") o.windowScale = d;
+    } else if (a == "--screen") {
+      auto v = value(a.c_str());
+      if (!v) return std::nullopt;
+      const size_t x = v->find('x');
+      double w = 0, h = 0;
+      if (x == std::string::npos || !ParseNumber(v->substr(0, x), w) || !ParseNumber(v->substr(x + 1), h) || w < 1 || h < 1 ||
+          w > 8192 || h > 8192) {
+        error = "--screen needs a size such as 1080x1920, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.screenWidth = static_cast<int>(w);
+      o.screenHeight = static_cast<int>(h);
+    } else if (a == "--window") {
+      o.window = true;
+    } else if (a == "--headless-fallback") {
+      o.headlessFallback = true;
+    } else if (a == "--ui-tour") {
+      o.uiTour = true;
     } else if (a == "--realtime") {
       o.realtime = true;
     } else if (a == "--quiet") {

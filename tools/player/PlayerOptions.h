@@ -20,6 +20,16 @@ struct PlayerOptions {
   bool realtime = false;                // pace frames in real time instead of as fast as possible
   bool quiet = false;                   // do not print the device log
   std::optional<double> timeLimit;      // `run`: stop the script after this many real seconds
+  // The screen (tools/player/PlayerScreen.h).
+  int screenWidth = 1080, screenHeight = 1920;
+  std::string screenshot;               // the last frame as PNG, at the end
+  std::string screenshots;              // a PNG whenever the screen changed, into this folder
+  double shotInterval = 0.25;           // ...at most once per this much game time
+  long long shotEvery = 0;              // ...or every N frames instead
+  bool window = false;                  // show the screen in a window (mouse as the pointer)
+  double windowScale = 0.45;
+  bool headlessFallback = false;        // go on without the window when it cannot open
+  bool uiTour = false;                  // show the shell's screens and dialogs in turn (PlayerTour.h)
   std::vector<std::string> positional;  // "run FILE.lua args..."
 };
 
