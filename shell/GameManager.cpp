@@ -10,6 +10,7 @@
 #include "net/NetWorkManager.h"
 #include "web/AsyncImageDownload.h"
 #include "web/WebRequestManager.h"
+#include "publisher/PemvoSDKMgr.h"
 #include "ui/CSUIManager.h"
 #include "engine/log.h"
 
@@ -39,6 +40,8 @@ void GameManager::Init() {
   auto keep = [](auto& field, auto added) {
     if (added) field = std::move(added);
   };
+  // The maintenance notice reloads the remote configuration through the publisher SDK.
+  ui::CSUIManager::SetHooks({[] { PemvoSDKMgr::Instance()->LoadConfig(); }, nullptr});
   keep(_uiMar, AddOnecComponent<ui::CSUIManager>());             // UI manager (ui/)
   // Slots of managers whose subsystems have not landed yet:
   if (scriptHostHooks.attach) keep(_luaMar, scriptHostHooks.attach(*this));  // script host (script/)

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene_document.h"
 #include "engine/ui/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -71,25 +70,6 @@ std::vector<Vector3> Corners(RectTransform& rt, bool world) {
   if (world) rt.GetWorldCorners(c);
   else rt.GetLocalCorners(c);
   return {c[0], c[1], c[2], c[3]};
-}
-
-// Object.Instantiate(original [, parent [, worldPositionStays]]): a template or a live object.
-std::shared_ptr<eng::GameObject> Instantiate(std::shared_ptr<eng::Object> original, std::optional<eng::Transform*> parent,
-                                             std::optional<bool> worldStays) {
-  eng::Transform* p = parent ? *parent : nullptr;
-  if (!original || !original->IsAlive()) throw std::runtime_error("the object to instantiate is null or destroyed");
-  std::shared_ptr<eng::GameObject> copy;
-  if (auto tmpl = std::dynamic_pointer_cast<eng::ObjectTemplate>(original)) {
-    copy = eng::Instantiate(tmpl, p);
-  } else {
-    std::shared_ptr<eng::GameObject> go = std::dynamic_pointer_cast<eng::GameObject>(original);
-    if (!go)
-      if (auto c = std::dynamic_pointer_cast<eng::Component>(original)) go = c->gameObjectPtr();
-    if (!go) throw std::runtime_error("only templates, scene objects and components can be instantiated");
-    copy = eng::Instantiate(go, nullptr);
-    if (copy && p) copy->transform().SetParent(p, worldStays.value_or(true));
-  }
-  return copy;
 }
 
 template <class T>
@@ -446,10 +426,7 @@ void OpenEngineUI(Binder& binder) {
       .Property<&Screen::safeArea>("safeArea")
       .Function<&Screen::SetResolution>("SetResolution");
 
-  // Instantiating templates and live objects.
-  binder.Class<eng::Object>("Object").Static<&Instantiate>("Instantiate");
   binder.Class<eng::GameObject>("GameObject")
-      .Static<&Instantiate>("Instantiate")
       // A new UI object (with a RectTransform), under `parent` when given.
       .Static<[](std::optional<std::string> name, std::optional<eng::Transform*> parent) {
         return CreateUIObject(name.value_or("New Game Object"), parent ? *parent : nullptr);

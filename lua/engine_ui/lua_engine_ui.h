@@ -14,7 +14,7 @@
 //   the tween engine: DOTween (To, Sequence, Kill, ...), Tween/Tweener/Sequence, Ease, LoopType,
 //   AnimationCurve, and the shortcuts DOFade, DOColor, DOFillAmount, DOMove..., DOScale...,
 //   DORotate, DOLocalRotate, DOAnchorPos..., DOSizeDelta, DOKill on the objects they animate
-//   Object.Instantiate / GameObject.Instantiate of templates and live objects, GameObject.NewUI(name [, parent])
+//   GameObject.NewUI(name [, parent]): a new UI object (with a RectTransform)
 // and the enum tables Image.Type, Image.FillMethod, TextAnchor, FontStyle, HorizontalWrapMode,
 // VerticalWrapMode, ScrollRect.MovementType, RectTransform.Axis, RectTransform.Edge, ...
 // UI component types can be added by name (GameObject:AddComponent("Image")).
