@@ -67,6 +67,13 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) 
   CrossFadeColor({1, 1, 1, alpha}, duration, ignoreTimeScale, true, false);
 }
 
+void Graphic::SetFlip(bool horizontal, bool vertical) {
+  if (horizontal == flipH_ && vertical == flipV_) return;
+  flipH_ = horizontal;
+  flipV_ = vertical;
+  Touch();
+}
+
 Color Graphic::DrawColor() const {
   const Color t = tint();
   return {color_.r * t.r, color_.g * t.g, color_.b * t.b, color_.a * t.a};

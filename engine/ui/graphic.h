@@ -52,6 +52,11 @@ class Graphic : public Behaviour, public ILayoutElement, public UINode {
   // Whether a cross-fade is still running (the renderer then looks again next frame).
   bool Animating() const;
 
+  // Mirrors the drawing about the rectangle's centre (image effects build on it).
+  bool flipHorizontal() const { return flipH_; }
+  bool flipVertical() const { return flipV_; }
+  void SetFlip(bool horizontal, bool vertical);
+
   virtual void SetNativeSize() {}
   // After the rectangle test: whether `local` (in the element's space) hits.
   virtual bool IsRaycastLocationValid(Vector2 local) const { return true; }
@@ -70,6 +75,7 @@ class Graphic : public Behaviour, public ILayoutElement, public UINode {
   Color tintFrom_ = Color::white(), tintTo_ = Color::white();
   double fadeStart_ = 0, fadeDuration_ = 0;
   bool fadeUnscaled_ = true;
+  bool flipH_ = false, flipV_ = false;
   uint64_t version_ = 1;
 };
 

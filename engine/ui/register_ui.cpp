@@ -165,6 +165,7 @@ void RegisterAll() {
     type.Property<FontStyle>("fontStyle", [](const Text& t) { return t.fontStyle(); }, [](Text& t, FontStyle s) { t.SetFontStyle(s); },
                              {{"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldAndItalic", 3}});
     type.Property<float>("lineSpacing", [](const Text& t) { return t.lineSpacing(); }, [](Text& t, float s) { t.SetLineSpacing(s); });
+    type.Property<float>("letterSpacing", [](const Text& t) { return t.letterSpacing(); }, [](Text& t, float s) { t.SetLetterSpacing(s); });
     type.Property<bool>("supportRichText", [](const Text& t) { return t.supportRichText(); },
                         [](Text& t, bool on) { t.SetSupportRichText(on); });
     type.Property<TextAnchor>("alignment", [](const Text& t) { return t.alignment(); }, [](Text& t, TextAnchor a) { t.SetAlignment(a); },

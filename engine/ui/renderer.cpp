@@ -326,6 +326,12 @@ struct UIRenderer::Impl {
       it.graphicId = e.graphic->GetInstanceID();
       it.version = e.graphic->version();
       it.m = flip * e.world;
+      if (e.graphic->flipHorizontal() || e.graphic->flipVertical()) {
+        // Mirror about the rectangle's centre: x' = 2 cx - x, y' = 2 cy - y.
+        const float cx = e.rect.x + e.rect.width / 2, cy = e.rect.y + e.rect.height / 2;
+        const bool h = e.graphic->flipHorizontal(), v = e.graphic->flipVertical();
+        it.m = it.m * Affine2D{h ? -1.0f : 1.0f, 0, 0, v ? -1.0f : 1.0f, h ? 2 * cx : 0, v ? 2 * cy : 0};
+      }
       it.rect = e.rect;
       it.color = e.graphic->DrawColor();
       it.color.a *= e.alpha;

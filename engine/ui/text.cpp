@@ -83,6 +83,16 @@ TextLayout::TextLayout(const Params& p) : params_(p) {
     pango_layout_set_text(layout_, plain.data(), static_cast<int>(plain.size()));
   }
 
+  if (p.letterSpacing != 0) {
+    PangoAttrList* attrs = pango_layout_get_attributes(layout_);
+    PangoAttrList* list = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
+    PangoAttribute* a = pango_attr_letter_spacing_new(static_cast<int>(std::lround(p.letterSpacing * PANGO_SCALE)));
+    a->start_index = 0;
+    a->end_index = G_MAXUINT;
+    pango_attr_list_insert(list, a);
+    pango_layout_set_attributes(layout_, list);
+    pango_attr_list_unref(list);
+  }
   PangoRectangle ink, logical;
   pango_layout_get_extents(layout_, &ink, &logical);
   width_ = static_cast<float>(logical.width) / PANGO_SCALE;
@@ -151,6 +161,11 @@ void Text::SetLineSpacing(float s) {
   lineSpacing_ = s;
   Touch();
 }
+void Text::SetLetterSpacing(float s) {
+  if (s == letterSpacing_ || !std::isfinite(s)) return;
+  letterSpacing_ = s;
+  Touch();
+}
 void Text::SetSupportRichText(bool on) {
   if (on == richText_) return;
   richText_ = on;
@@ -196,6 +211,7 @@ TextLayout::Params Text::BaseParams() const {
   p.fontSize = static_cast<float>(fontSize_);
   p.style = fontStyle_;
   p.lineSpacing = lineSpacing_;
+  p.letterSpacing = letterSpacing_;
   p.rich = richText_;
   p.align = static_cast<int>(alignment_) % 3;
   return p;

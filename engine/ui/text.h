@@ -38,6 +38,7 @@ class TextLayout {
     float fontSize = 14;
     FontStyle style = FontStyle::Normal;
     float lineSpacing = 1;
+    float letterSpacing = 0;  // extra canvas units between characters
     bool rich = true;
     float wrapWidth = -1;  // <= 0: no wrapping
     int align = 0;         // 0 left, 1 centre, 2 right
@@ -90,6 +91,9 @@ class Text : public Graphic {
   void SetFontStyle(FontStyle s);
   float lineSpacing() const { return lineSpacing_; }
   void SetLineSpacing(float s);
+  // Extra canvas units between characters (letter-spacing effects build on it).
+  float letterSpacing() const { return letterSpacing_; }
+  void SetLetterSpacing(float s);
   bool supportRichText() const { return richText_; }
   void SetSupportRichText(bool on);
   TextAnchor alignment() const { return alignment_; }
@@ -129,6 +133,7 @@ class Text : public Graphic {
   int fontSize_ = 14;
   FontStyle fontStyle_ = FontStyle::Normal;
   float lineSpacing_ = 1;
+  float letterSpacing_ = 0;
   bool richText_ = true;
   TextAnchor alignment_ = TextAnchor::UpperLeft;
   HorizontalWrapMode hOverflow_ = HorizontalWrapMode::Wrap;

@@ -177,6 +177,8 @@ void OpenEngineUI(Binder& binder) {
       }>("CrossFadeColor")
       .Method<&Graphic::CrossFadeAlpha>("CrossFadeAlpha")
       .Method<&Graphic::SetNativeSize>("SetNativeSize")
+      .Property<&Graphic::flipHorizontal, [](Graphic& g, bool on) { g.SetFlip(on, g.flipVertical()); }>("flipHorizontal")
+      .Property<&Graphic::flipVertical, [](Graphic& g, bool on) { g.SetFlip(g.flipHorizontal(), on); }>("flipVertical")
       .Method<&Graphic::SetAllDirty>("SetAllDirty");
 
   binder.Class<Image>("Image")
@@ -220,6 +222,7 @@ void OpenEngineUI(Binder& binder) {
       .Property<[](Text& t) { return static_cast<int>(t.fontStyle()); },
                 [](Text& t, int s) { t.SetFontStyle(static_cast<FontStyle>(std::clamp(s, 0, 3))); }>("fontStyle")
       .Property<&Text::lineSpacing, &Text::SetLineSpacing>("lineSpacing")
+      .Property<&Text::letterSpacing, &Text::SetLetterSpacing>("letterSpacing")
       .Property<&Text::supportRichText, &Text::SetSupportRichText>("supportRichText")
       .Property<[](Text& t) { return static_cast<int>(t.alignment()); },
                 [](Text& t, int a) { t.SetAlignment(static_cast<TextAnchor>(std::clamp(a, 0, 8))); }>("alignment")

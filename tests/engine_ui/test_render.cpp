@@ -143,6 +143,25 @@ TEST_F(UIRender, SpritesAreDrawnSimpleSlicedAndTinted) {
   EXPECT_TRUE(Near(At(540 - 32 + 10, 960 + 300 - 32 + 2), {0, 0, 1, 1}, 0.05f));
 }
 
+TEST_F(UIRender, AFlippedImageIsMirroredAboutItsCentre) {
+  auto canvas = MakeCanvas();
+  auto go = eng::ui::CreateUIObject("Flipped", &canvas->transform());
+  auto img = go->AddComponent<eng::ui::Image>();
+  // Left half red, right half blue.
+  auto tex = eng::Texture2D::Create(4, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) tex->SetPixel32(x, y, x < 2 ? eng::Color32{255, 0, 0, 255} : eng::Color32{0, 0, 255, 255});
+  tex->Apply();
+  img->SetSprite(eng::Sprite::Create(tex, {0, 0, 4, 2}, {0.5f, 0.5f}));
+  RectOf(*go)->SetSizeDelta({400, 200});
+  renderer.Render();
+  EXPECT_TRUE(Near(At(540 - 150, 960), {1, 0, 0, 1}, 0.05f));
+  img->SetFlip(true, false);
+  renderer.Render();
+  EXPECT_TRUE(Near(At(540 - 150, 960), {0, 0, 1, 1}, 0.05f));
+  EXPECT_TRUE(Near(At(540 + 150, 960), {1, 0, 0, 1}, 0.05f));
+}
+
 TEST_F(UIRender, AHalfDarkMaskDimsWhatIsBehindIt) {
   auto canvas = MakeCanvas();
   Build(kScreen, canvas.get());

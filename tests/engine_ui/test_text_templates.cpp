@@ -82,6 +82,17 @@ TEST_F(UITemplates, UnbalancedTagsAreShownAsTheyStand) {
   EXPECT_LT(text->preferredWidth(), bare * 1.2f);
 }
 
+TEST_F(UITemplates, LetterSpacingWidensEachCharacter) {
+  auto go = eng::ui::CreateUIObject("T");
+  auto text = go->AddComponent<eng::ui::Text>();
+  text->SetFontSize(30);
+  text->SetHorizontalOverflow(eng::ui::HorizontalWrapMode::Overflow);
+  text->SetText("abcdef");
+  const float plain = text->preferredWidth();
+  text->SetLetterSpacing(10);
+  EXPECT_NEAR(text->preferredWidth(), plain + 5 * 10, 2);  // between the six characters
+}
+
 TEST_F(UITemplates, LiveCopiesKeepTheirPictures) {
   auto canvas = MakeCanvas();
   auto go = eng::ui::CreateUIObject("Icon", &canvas->transform());
