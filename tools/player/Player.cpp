@@ -16,6 +16,7 @@
 #include "engine/ui/register_ui.h"
 #include "tools/player/PlayerScreen.h"
 #include "tools/player/PlayerTour.h"
+#include "tools/player/PlayerServer.h"
 
 namespace player {
 namespace fs = std::filesystem;
@@ -77,11 +78,27 @@ bool SetUpApplication(const PlayerOptions& o, fs::path& content) {
 
 }  // namespace
 
-int RunStartScene(const PlayerOptions& o) {
+int RunStartScene(const PlayerOptions& options) {
+  // A new data folder per run unless --data names one; the servers the app talks to.
+  PlayerOptions o = options;
+  std::string error;
+  if (o.data.empty() && (o.data = NewRunDataFolder(10, &error)).empty()) {
+    std::fprintf(stderr, "player: %s\n", error.c_str());
+    return 2;
+  }
+  PlayerServer servers;
+  if (!servers.Start(o, (fs::path(o.data) / "devserver").string(), &error)) {
+    std::fprintf(stderr, "player: %s\n", error.c_str());
+    return 2;
+  }
   LogPrinter printer(o.quiet);
   if (!o.logFile.empty()) eng::Log::OpenFileSink(o.logFile);
   fs::path content;
   if (!SetUpApplication(o, content)) return 2;
+  servers.PointAppAtServers();
+  std::fprintf(stderr, "player: %s %s (game server %s); data folder %s\n",
+               servers.embedded() ? "embedded server" : "server", servers.url().c_str(), servers.gameAddress().c_str(),
+               o.data.c_str());
   shell_lua::InstallScriptHost();
 
   int exitCode = 0;

@@ -38,6 +38,17 @@ std::string Usage() {
          "  --headless-fallback  go on without a window when none can open\n"
          "  --ui-tour        show the loading screen, a prompt, the message dialogs and the\n"
          "                   maintenance notice in turn (16 s of game time)\n"
+         "servers (the start scene):\n"
+         "  --serve DIR      the packed content the embedded dev server serves (tools/pack)\n"
+         "                   [the build's packed sample]\n"
+         "  --sdk DIR        the publisher SDK's data of the embedded server [samples/sdk]\n"
+         "  --port N         the embedded server's HTTP port [a free one]\n"
+         "  --game-port N    the embedded game server's port [a free one]\n"
+         "  --server URL     use that server instead of the embedded one (nginx or a CDN serving\n"
+         "                   the same packed folder; samples/server/nginx.conf)\n"
+         "  --game HOST:PORT use that game server\n"
+         "                   (without --data every start uses a new data folder, so the first run's\n"
+         "                   whole update is seen each time)\n"
          "\n" +
          shell_lua::RunScriptUsage("player [options] run");
 }
@@ -52,6 +63,8 @@ bool ParseNumber(const std::string& text, double& out) {
 
 std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& error, bool& help) {
   PlayerOptions o;
+  o.serve = SHELL_SAMPLE_SERVED_DIR;
+  o.sdkDir = SHELL_SAMPLE_SDK_DIR;
   help = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -125,6 +138,19 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       o.headlessFallback = true;
     } else if (a == "--ui-tour") {
       o.uiTour = true;
+    } else if (a == "--server" || a == "--game" || a == "--serve" || a == "--sdk") {
+      auto v = value(a.c_str());
+      if (!v) return std::nullopt;
+      (a == "--server" ? o.serverUrl : a == "--game" ? o.gameAddress : a == "--serve" ? o.serve : o.sdkDir) = *v;
+    } else if (a == "--port" || a == "--game-port") {
+      auto v = value(a.c_str());
+      if (!v) return std::nullopt;
+      double d = 0;
+      if (!ParseNumber(*v, d) || d < 1 || d > 65535 || d != static_cast<int>(d)) {
+        error = a + " needs a port number 1..65535, not '" + *v + "'";
+        return std::nullopt;
+      }
+      (a == "--port" ? o.serverPort : o.gamePort) = static_cast<int>(d);
     } else if (a == "--realtime") {
       o.realtime = true;
     } else if (a == "--quiet") {

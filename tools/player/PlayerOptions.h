@@ -30,6 +30,12 @@ struct PlayerOptions {
   double windowScale = 0.45;
   bool headlessFallback = false;        // go on without the window when it cannot open
   bool uiTour = false;                  // show the shell's screens and dialogs in turn (PlayerTour.h)
+  // The servers (tools/player/PlayerServer.h) and the run's data folder.
+  std::string serverUrl;                // --server URL: that server instead of the embedded one
+  std::string gameAddress;              // --game HOST:PORT: that game server
+  std::string serve;                    // the packed folder the embedded server serves
+  std::string sdkDir;                   // the publisher SDK's data of the embedded server
+  int serverPort = 0, gamePort = 0;     // the embedded servers' ports (0: free ones)
   std::vector<std::string> positional;  // "run FILE.lua args..."
 };
 
