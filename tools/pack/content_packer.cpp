@@ -154,6 +154,7 @@ class Builder {
       for (int32_t id : packaged_)
         for (auto& m : modules_)
           if (m.id == id) shipped.insert(m.files.begin(), m.files.end());
+      shipped.insert(packagedBundles_.begin(), packagedBundles_.end());
       std::string packagedFiles;
       for (auto& name : shipped) {
         packagedFiles += line(name);
@@ -337,8 +338,16 @@ class Builder {
     if (packaged == root.MemberEnd()) {
       if (ids.count(1)) packaged_.push_back(1);
     } else {
-      if (!packaged->value.IsArray()) throw PackError("content.json: \"packaged\" must be an array of module ids");
+      if (!packaged->value.IsArray())
+        throw PackError("content.json: \"packaged\" must be an array of module ids and bundle names");
       for (auto& v : packaged->value.GetArray()) {
+        if (v.IsString()) {
+          // One bundle of a module ("framework.brelpak"): the app ships that file alone.
+          const std::string name = eng::AsciiLower(v.GetString());
+          if (!bundles_.count(name)) throw PackError("content.json: \"packaged\" names an unknown bundle " + name);
+          packagedBundles_.push_back(name);
+          continue;
+        }
         if (!v.IsInt() || !ids.count(v.GetInt())) throw PackError("content.json: \"packaged\" names an unknown module");
         packaged_.push_back(v.GetInt());
       }
@@ -370,6 +379,7 @@ class Builder {
   std::multimap<std::string, std::string> atlases_;   // atlas name -> bundle
   std::vector<Module> modules_;
   std::vector<int32_t> packaged_;
+  std::vector<std::string> packagedBundles_;
   std::string version_;
 };
 

@@ -18,7 +18,8 @@
 //        "scripts": ["FrameWork", "LuaMain", "package_lobby"],      // top-level script names
 //        "assets": ["lobby_ui", "lobby_texture"]}                   // asset bundles, without extension
 //     ],
-//     "packaged": [1]              // modules whose files the app ships (default: module 1)
+//     "packaged": [1]              // modules whose files the app ships (default: module 1), and
+//                                  // single bundles ("framework.brelpak") it ships besides
 //   }
 //
 // Output (--out), the platform folder of the server:

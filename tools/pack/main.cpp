@@ -2,6 +2,7 @@
 //
 //   pack --source DIR --out DIR [--app-content DIR] [--platform Android] [--dry-run]
 //        [--key KEY16] [--head HEAD3]
+//   pack --books DIR --cdn-out DIR [--dry-run]     the book catalogue and books (book_packer.h)
 //
 // The scrambling key and head default to the app's settings (AppConfig, which also reads
 // AMORVALE_ENCRYPT_KEY / AMORVALE_ENCRYPT_HEAD); they are never printed.
@@ -12,6 +13,7 @@
 #include "core/AppConfig.h"
 #include "core/Utf16.h"
 #include "content/ScriptScramble.h"
+#include "tools/pack/book_packer.h"
 #include "tools/pack/content_packer.h"
 
 namespace {
@@ -20,13 +22,51 @@ int Usage(const char* why) {
   if (why) std::fprintf(stderr, "pack: %s\n", why);
   std::fprintf(stderr,
                "usage: pack --source DIR --out DIR [--app-content DIR] [--platform NAME] [--dry-run]\n"
-               "            [--key KEY16] [--head HEAD3]\n");
+               "            [--key KEY16] [--head HEAD3]\n"
+               "       pack --books DIR --cdn-out DIR [--dry-run]\n");
   return 2;
 }
 
 }  // namespace
 
+// Prints what a build changed; 0, or 1 with the error.
+int Report(const pack::PackResult& r, bool dryRun) {
+  if (!r.ok) {
+    std::fprintf(stderr, "pack: %s\n", r.error.c_str());
+    return 1;
+  }
+  for (auto& c : r.changes) {
+    const char* mark = c.kind == pack::FileChange::Added     ? "+"
+                       : c.kind == pack::FileChange::Changed ? "~"
+                       : c.kind == pack::FileChange::Removed ? "-"
+                                                             : nullptr;
+    if (mark) std::printf("%s %s\n", mark, c.path.c_str());
+  }
+  std::printf("pack: %d added, %d changed, %d removed, %d unchanged%s\n", r.Count(pack::FileChange::Added),
+              r.Count(pack::FileChange::Changed), r.Count(pack::FileChange::Removed), r.Count(pack::FileChange::Unchanged),
+              dryRun ? " (dry run: nothing written)" : "");
+  return 0;
+}
+
+int PackBooks(int argc, char** argv) {
+  pack::BookPackOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--dry-run") {
+      o.dryRun = true;
+    } else if ((a == "--books" || a == "--cdn-out") && i + 1 < argc) {
+      (a == "--books" ? o.source : o.out) = argv[++i];
+    } else {
+      return Usage(("unknown or incomplete argument " + a + " (with --books: --cdn-out DIR, --dry-run)").c_str());
+    }
+  }
+  if (o.source.empty() || o.out.empty()) return Usage("--books and --cdn-out go together");
+  return Report(pack::PackBooks(o), o.dryRun);
+}
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--books") == 0) return PackBooks(argc, argv);
   pack::PackOptions o;
   app::AppConfig::ApplyEnvironmentOverrides();
   o.key.assign(app::AppConfig::EncryptKey.begin(), app::AppConfig::EncryptKey.end());
@@ -57,20 +97,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pack: %s\n", why.c_str());
     return 1;
   }
-  const pack::PackResult r = pack::Pack(o);
-  if (!r.ok) {
-    std::fprintf(stderr, "pack: %s\n", r.error.c_str());
-    return 1;
-  }
-  for (auto& c : r.changes) {
-    const char* mark = c.kind == pack::FileChange::Added     ? "+"
-                       : c.kind == pack::FileChange::Changed ? "~"
-                       : c.kind == pack::FileChange::Removed ? "-"
-                                                             : nullptr;
-    if (mark) std::printf("%s %s\n", mark, c.path.c_str());
-  }
-  std::printf("pack: %d added, %d changed, %d removed, %d unchanged%s\n", r.Count(pack::FileChange::Added),
-              r.Count(pack::FileChange::Changed), r.Count(pack::FileChange::Removed), r.Count(pack::FileChange::Unchanged),
-              o.dryRun ? " (dry run: nothing written)" : "");
-  return 0;
+  return Report(pack::Pack(o), o.dryRun);
 }

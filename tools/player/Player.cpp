@@ -82,7 +82,7 @@ int RunStartScene(const PlayerOptions& options) {
   // A new data folder per run unless --data names one; the servers the app talks to.
   PlayerOptions o = options;
   std::string error;
-  if (o.data.empty() && (o.data = NewRunDataFolder(10, &error)).empty()) {
+  if (o.data.empty() && (o.data = NewRunDataFolder(SHELL_PLAYER_RUNS_DIR, 10, &error)).empty()) {
     std::fprintf(stderr, "player: %s\n", error.c_str());
     return 2;
   }

@@ -12,9 +12,10 @@ std::string Usage() {
          "       player [options] run [--time-limit S] [--bare] [--loose DIR] FILE.lua [args...]\n"
          "                                         run a Lua file in the app's world (below)\n"
          "options:\n"
-         "  --content DIR    app package folder (Scenes/, Resources/, StreamingAssets/) [samples/app]\n"
+         "  --content DIR    app package folder (Scenes/, Resources/, StreamingAssets/)\n"
+         "                   [the build's packed sample app]\n"
          "  --scene NAME     start scene [Start]\n"
-         "  --data DIR       writable per-app folder [build/player-data]\n"
+         "  --data DIR       writable per-app folder [a new one per start; build/player-data for run]\n"
          "  --platform NAME  Android, IPhonePlayer, WindowsPlayer, WindowsEditor, OSXEditor,\n"
          "                   OSXPlayer, WebGLPlayer, LinuxPlayer [Android]\n"
          "  --frames N       stop after N frames\n"
@@ -63,6 +64,7 @@ bool ParseNumber(const std::string& text, double& out) {
 
 std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& error, bool& help) {
   PlayerOptions o;
+  o.content = SHELL_SAMPLE_APP_DIR;
   o.serve = SHELL_SAMPLE_SERVED_DIR;
   o.sdkDir = SHELL_SAMPLE_SDK_DIR;
   help = false;

@@ -8,9 +8,9 @@
 namespace player {
 
 struct PlayerOptions {
-  std::string content = "samples/app";  // the app package: Scenes/, Resources/, StreamingAssets/
+  std::string content;                  // the app package: Scenes/, Resources/, StreamingAssets/
   std::string scene = "Start";          // the start scene
-  std::string data;                     // the writable per-app folder (default: build/player-data)
+  std::string data;                     // the writable per-app folder (default: a new one per start)
   std::string platform = "Android";     // the platform the shell believes it runs on
   std::string version = "1.0.0";
   std::string logFile;

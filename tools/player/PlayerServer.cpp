@@ -302,27 +302,36 @@ void PlayerServer::Stop() {
   gameServer_.reset();
 }
 
-std::string NewRunDataFolder(int keep, std::string* error) {
-  const fs::path root = SHELL_PLAYER_RUNS_DIR;
+std::string NewRunDataFolder(const std::string& rootDir, int keep, std::string* error) {
+  const fs::path root = rootDir;
   std::error_code ec;
   fs::create_directories(root, ec);
-  std::vector<fs::path> runs;
-  for (const auto& e : fs::directory_iterator(root, ec))
-    if (e.is_directory() && e.path().filename().string().rfind("run-", 0) == 0) runs.push_back(e.path());
-  std::sort(runs.begin(), runs.end());
-  for (size_t i = 0; i + static_cast<size_t>(std::max(keep - 1, 0)) < runs.size(); ++i) fs::remove_all(runs[i], ec);
-
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  const fs::path dir = root / ("run-" + std::string(stamp) + "-" + std::to_string(::getpid()));
-  if (!fs::create_directories(dir, ec) && ec) {
-    *error = "cannot create the data folder " + dir.string() + ": " + ec.message();
+  // Names sort in the order they were made: a second run in the same second gets "-001"...
+  const std::string base = "run-" + std::string(stamp) + "-" + std::to_string(::getpid());
+  fs::path made;
+  for (int n = 0; n < 1000 && made.empty(); ++n) {
+    char suffix[8] = "";
+    if (n > 0) std::snprintf(suffix, sizeof suffix, "-%03d", n);
+    const fs::path dir = root / (base + suffix);
+    if (fs::create_directory(dir, ec)) made = dir;
+    if (ec) break;
+  }
+  if (made.empty()) {
+    *error = "cannot create a data folder under " + root.string() + (ec ? ": " + ec.message() : std::string());
     return {};
   }
-  return dir.string();
+  std::vector<fs::path> runs;
+  for (const auto& e : fs::directory_iterator(root, ec))
+    if (e.is_directory() && e.path().filename().string().rfind("run-", 0) == 0 && e.path() != made) runs.push_back(e.path());
+  std::sort(runs.begin(), runs.end());
+  const size_t older = static_cast<size_t>(std::max(keep - 1, 0));
+  for (size_t i = 0; i + older < runs.size(); ++i) fs::remove_all(runs[i], ec);
+  return made.string();
 }
 
 }  // namespace player

@@ -79,8 +79,9 @@ class PlayerServer {
   std::unique_ptr<devserver::GameServer> gameServer_;
 };
 
-// A new data folder for this run under SHELL_PLAYER_RUNS_DIR ("run-<date>-<time>-<pid>"); the
-// oldest runs beyond the last `keep` are removed. The empty text (with `error`) when it cannot be made.
-std::string NewRunDataFolder(int keep, std::string* error);
+// A new data folder for this run under `root` ("run-<date>-<time>-<pid>[-n]"); the oldest runs
+// beyond the last `keep` (this one counted) are removed. The empty text (with `error`) when it
+// cannot be made.
+std::string NewRunDataFolder(const std::string& root, int keep, std::string* error);
 
 }  // namespace player
