@@ -16,6 +16,7 @@
 #include "engine/ui/register_ui.h"
 #include "tools/player/PlayerScreen.h"
 #include "tools/player/PlayerTour.h"
+#include "tools/player/PlayerAutoplay.h"
 #include "tools/player/PlayerServer.h"
 
 namespace player {
@@ -82,6 +83,11 @@ int RunStartScene(const PlayerOptions& options) {
   // A new data folder per run unless --data names one; the servers the app talks to.
   PlayerOptions o = options;
   std::string error;
+  std::optional<std::vector<PlayerAutoplay::Step>> steps;
+  if (!o.autoplay.empty() && !(steps = PlayerAutoplay::Load(o.autoplay, &error))) {
+    std::fprintf(stderr, "player: %s\n", error.c_str());
+    return 2;
+  }
   if (o.data.empty() && (o.data = NewRunDataFolder(SHELL_PLAYER_RUNS_DIR, 10, &error)).empty()) {
     std::fprintf(stderr, "player: %s\n", error.c_str());
     return 2;
@@ -123,6 +129,10 @@ int RunStartScene(const PlayerOptions& options) {
       long long frame = 0;
       std::unique_ptr<PlayerTour> tour;
       if (o.uiTour) tour = std::make_unique<PlayerTour>(!screen.windowOpen());
+      std::unique_ptr<PlayerAutoplay> autoplay;
+      if (steps)
+        autoplay = std::make_unique<PlayerAutoplay>(
+            std::move(*steps), PlayerAutoplay::Options{(fs::path(o.data) / "screens").string(), o.data, content.string()});
       for (;;) {
         const double fps = o.fps > 0 ? o.fps
                                      : (eng::Application::targetFrameRate() > 0 ? eng::Application::targetFrameRate() : 60);
@@ -134,11 +144,16 @@ int RunStartScene(const PlayerOptions& options) {
         ++frame;
         if (tour) tour->AfterFrame();
         screen.AfterFrame(frame);
+        if (autoplay) {
+          autoplay->AfterFrame();
+          if (autoplay->finished() || autoplay->failed()) break;
+        }
         if (o.realtime || screen.windowOpen())
           std::this_thread::sleep_until(started + std::chrono::duration<double>(frame / fps));
       }
       if (!screen.Finish() && exitCode == 0) exitCode = 3;
       if (eng::Application::quitRequested()) exitCode = eng::Application::exitCode();
+      if (autoplay) exitCode = autoplay->Report(eng::Application::quitRequested());
       eng::Log::Info("player: ran " + std::to_string(frame) + " frames");
     }
     engine.DestroyAll();

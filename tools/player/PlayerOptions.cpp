@@ -50,6 +50,9 @@ std::string Usage() {
          "  --game HOST:PORT use that game server\n"
          "                   (without --data every start uses a new data folder, so the first run's\n"
          "                   whole update is seen each time)\n"
+         "  --autoplay FILE  drive the app by the steps of FILE (samples/autoplay/first_run.txt): a\n"
+         "                   PNG of each step's screen in <data folder>/screens, a summary at the\n"
+         "                   end; exits 0 only when every step was reached in its time\n"
          "\n" +
          shell_lua::RunScriptUsage("player [options] run");
 }
@@ -140,10 +143,11 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       o.headlessFallback = true;
     } else if (a == "--ui-tour") {
       o.uiTour = true;
-    } else if (a == "--server" || a == "--game" || a == "--serve" || a == "--sdk") {
+    } else if (a == "--server" || a == "--game" || a == "--serve" || a == "--sdk" || a == "--autoplay") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
-      (a == "--server" ? o.serverUrl : a == "--game" ? o.gameAddress : a == "--serve" ? o.serve : o.sdkDir) = *v;
+      (a == "--server" ? o.serverUrl : a == "--game" ? o.gameAddress : a == "--serve" ? o.serve
+                                     : a == "--sdk"  ? o.sdkDir : o.autoplay) = *v;
     } else if (a == "--port" || a == "--game-port") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;

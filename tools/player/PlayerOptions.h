@@ -36,6 +36,7 @@ struct PlayerOptions {
   std::string serve;                    // the packed folder the embedded server serves
   std::string sdkDir;                   // the publisher SDK's data of the embedded server
   int serverPort = 0, gamePort = 0;     // the embedded servers' ports (0: free ones)
+  std::string autoplay;                 // --autoplay FILE (tools/player/PlayerAutoplay.h)
   std::vector<std::string> positional;  // "run FILE.lua args..."
 };
 
