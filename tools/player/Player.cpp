@@ -1,5 +1,6 @@
 #include "tools/player/Player.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <cstdio>
@@ -133,6 +134,10 @@ int RunStartScene(const PlayerOptions& options) {
       if (steps)
         autoplay = std::make_unique<PlayerAutoplay>(
             std::move(*steps), PlayerAutoplay::Options{(fs::path(o.data) / "screens").string(), o.data, content.string()});
+      // With the wall clock each frame steps the game clock by the real time since the last one,
+      // so the app's waits and time-outs are real seconds while frames run as fast as they can.
+      const bool wallClock = o.wallClock || !o.autoplay.empty();
+      auto lastFrame = Clock::now();
       for (;;) {
         const double fps = o.fps > 0 ? o.fps
                                      : (eng::Application::targetFrameRate() > 0 ? eng::Application::targetFrameRate() : 60);
@@ -140,7 +145,20 @@ int RunStartScene(const PlayerOptions& options) {
         if (o.seconds && eng::Time::time() + 1e-9 >= *o.seconds) break;
         if (eng::Application::quitRequested()) break;
         if (!screen.BeforeFrame()) break;  // the window was closed
-        engine.Step(1.0 / fps);
+        double step = 1.0 / fps;
+        if (wallClock && frame > 0) {
+          constexpr double kShortestFrame = 0.001, kLongestStep = 0.1;
+          auto now = Clock::now();
+          double elapsed = std::chrono::duration<double>(now - lastFrame).count();
+          if (elapsed < kShortestFrame) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(kShortestFrame - elapsed));
+            now = Clock::now();
+            elapsed = std::chrono::duration<double>(now - lastFrame).count();
+          }
+          step = std::min(elapsed, kLongestStep);
+          lastFrame = now;
+        }
+        engine.Step(step);
         ++frame;
         if (tour) tour->AfterFrame();
         screen.AfterFrame(frame);

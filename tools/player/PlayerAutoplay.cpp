@@ -15,6 +15,7 @@
 
 #include "core/GameConfig.h"
 #include "core/GameEvent.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/time.h"
@@ -81,6 +82,26 @@ std::string Mib(uint64_t bytes) {
 
 std::shared_ptr<eng::GameObject> FindActive(const std::string& path) {
   return eng::GameObject::Find(path.empty() || path.front() == '/' ? path : "/" + path);
+}
+
+// The active objects of both scenes, as paths, a few levels deep: what the screen holds when a
+// step is not reached.
+void ListActive(const eng::GameObject& go, const std::string& path, int depth, std::string& out) {
+  const std::string here = path + "/" + go.name();
+  out += "    " + here + "\n";
+  if (depth == 0) return;
+  for (const auto& child : go.transform().children())
+    if (child->activeSelf()) ListActive(*child, here, depth - 1, out);
+}
+
+std::string ScreenObjects() {
+  std::string out;
+  auto* engine = eng::Engine::Current();
+  if (!engine) return out;
+  for (eng::Scene* scene : {&engine->scenes().activeScene(), &engine->scenes().dontDestroyScene()})
+    for (const auto& root : scene->GetRootGameObjects())
+      if (root->activeSelf()) ListActive(*root, "", 4, out);
+  return out;
 }
 
 }  // namespace
@@ -299,11 +320,13 @@ void PlayerAutoplay::AfterFrame() {
                    std::to_string(static_cast<int>(s.seconds)) + " s; it waited for: " + Describe(s.condition);
         renderer_->Render();
         Shoot("not_reached_" + s.name);
+        failure_ += "\n  the active objects (four levels):\n" + ScreenObjects();
       }
       return;
     }
     const double at = std::chrono::duration<double>(now - runStart_).count();
     reached_.push_back({s.name, at, frames_, {}});
+    seen_->lines.clear();  // the next step's "log" sees what comes from here on
     eng::Log::Info("autoplay: " + s.name + " at " + std::to_string(at) + " s");
     settling_ = s.shot;
     settleStart_ = eng::Time::time();
@@ -317,7 +340,6 @@ void PlayerAutoplay::AfterFrame() {
     settling_ = false;
   }
   for (const auto& a : s.actions) Act(a);
-  seen_->lines.clear();
   ++next_;
   stepStart_ = std::chrono::steady_clock::now();
 }

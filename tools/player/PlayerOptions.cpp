@@ -23,6 +23,8 @@ std::string Usage() {
          "                   (without --frames/--seconds: run until the app quits)\n"
          "  --fps N          frame rate to step at [the app's target frame rate, else 60]\n"
          "  --realtime       pace frames in real time\n"
+         "  --wall-clock     step the game clock by the real time between frames (frames as fast\n"
+         "                   as they come, at most 1000 a second; --autoplay does)\n"
          "  --log FILE       also write the device log to FILE\n"
          "  --quiet          print only the device log's errors (on stderr)\n"
          "  --version V      app version [1.0.0]\n"
@@ -159,6 +161,8 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       (a == "--port" ? o.serverPort : o.gamePort) = static_cast<int>(d);
     } else if (a == "--realtime") {
       o.realtime = true;
+    } else if (a == "--wall-clock") {
+      o.wallClock = true;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (!a.empty() && a[0] == '-') {

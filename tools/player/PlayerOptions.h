@@ -18,6 +18,7 @@ struct PlayerOptions {
   std::optional<double> seconds;        // ...or this much game time
   double fps = 0;                       // 0: the target frame rate the app sets (60 without one)
   bool realtime = false;                // pace frames in real time instead of as fast as possible
+  bool wallClock = false;               // step the game clock by the real time between frames
   bool quiet = false;                   // do not print the device log
   std::optional<double> timeLimit;      // `run`: stop the script after this many real seconds
   // The screen (tools/player/PlayerScreen.h).

@@ -87,7 +87,7 @@ function LobbyView:FillFeatured()
   for _, book in ipairs(Catalogue.Featured()) do
     local card = W.Clone(self.templates.card, self.featured, "Featured_" .. book.id)
     W.SetText(card, "Title", book.title)
-    W.SetRemoteImage(card, "Cover", Catalogue.CoverUrl(book))
+    W.SetRemoteImage(card, "Cover", book.cover)
     W.OnClick(card, nil, function() self:OpenBook(book) end)
   end
 end
@@ -118,7 +118,7 @@ function LobbyView:FillList()
     W.SetText(cell, "Blurb", book.blurb .. "\n" .. table.concat(Catalogue.TagNames(book), " \u{00B7} "))
     W.SetText(cell, "State", Story.IsDownloaded(book) and "<color=#3a8a4a>Ready to read</color>"
       or ("Download and read \u{00B7} " .. book.size))
-    W.SetRemoteImage(cell, "Cover", Catalogue.CoverUrl(book))
+    W.SetRemoteImage(cell, "Cover", book.cover)
     W.OnClick(cell, nil, function() self:OpenBook(book) end)
   end
   local size = self.list:GetComponent("RectTransform").sizeDelta
@@ -134,7 +134,7 @@ end
 function LobbyView:ShowSkyStatus()
   local status = ResUpdateManager.Instance:GetDownLoadStatus(SKY_MODULE)
   W.SetText(self.root, "Bottom/NightSky/Status",
-    status == 0 and "tap to look up" or status == 2 and "downloading..." or "a star map to download")
+    status == 0 and "tap to look up" or status == 2 and "downloading..." or "to download")
 end
 
 function LobbyView:ShowSkyProgress(progress)

@@ -38,7 +38,7 @@ end
 function StoryView:Run()
   if not BookLoader.IsComplete(self.book) then
     W.Show(self.root, "Download", true)
-    W.SetRemoteImage(self.root, "Download/Cover", Catalogue.CoverUrl(self.book))
+    W.SetRemoteImage(self.root, "Download/Cover", self.book.cover)
     W.SetText(self.root, "Download/Label", "Fetching \u{201C}" .. self.book.title .. "\u{201D}...")
     local bar = W.Component(self.root, "Download/Bar", "Image")
     local ok, why = BookLoader.Fetch(self.book, function(share)

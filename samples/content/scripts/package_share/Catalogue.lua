@@ -60,7 +60,6 @@ function Catalogue.Load()
   end)
 end
 
-function Catalogue.CoverUrl(book) return GameConfig.CdnResUrl .. book.cover end
 function Catalogue.ResUrl(book) return GameConfig.CdnResUrl .. book.res end
 
 function Catalogue.Featured()

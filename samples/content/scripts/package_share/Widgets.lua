@@ -49,11 +49,11 @@ function W.SetSprite(root, path, sprite)
   end
 end
 
--- A picture from the content server through the shell's image cache (downloaded once, then read
--- from the cache folder).
-function W.SetRemoteImage(root, path, url)
+-- A picture of the content server ("/upload/books/101/cover.png", below GameConfig.CdnResUrl)
+-- through the shell's image cache: downloaded once, then read from the cache folder.
+function W.SetRemoteImage(root, path, uri)
   local img = W.Component(root, path, "Image")
-  if img then GameManager.Instance.AsyncImage:SetAsyncImage(url, img) end
+  if img then GameManager.Instance.AsyncImage:SetAsyncImage(uri, img) end
 end
 
 -- A copy of a template object under `parent`, active, named `name`.
