@@ -861,6 +861,20 @@ void NightSky(const fs::path& dir) {
     cairo_pattern_destroy(p);
     Hill(cr, w, h, h * 0.9, 30, 0.2, Hex(0x080a18));
   });
+  // A star to light: a five-pointed star with a soft glow, white (the screen tints it).
+  Draw(dir / "star.png", 128, 128, [](cairo_t* cr, double w, double h) {
+    Glow(cr, w / 2, h / 2, 62, Hex(0xffffff), 0.45);
+    Set(cr, Hex(0xffffff));
+    for (int i = 0; i < 10; ++i) {
+      const double a = -kPi / 2 + i * kPi / 5, r = i % 2 ? 17 : 42;
+      if (i == 0)
+        cairo_move_to(cr, w / 2 + r * std::cos(a), h / 2 + 4 + r * std::sin(a));
+      else
+        cairo_line_to(cr, w / 2 + r * std::cos(a), h / 2 + 4 + r * std::sin(a));
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  });
   Chime(dir / "star.wav", 0.6, {{1175, 0.5}, {1760, 0.3}}, 6.0);
 }
 

@@ -100,7 +100,7 @@ std::string ScreenObjects() {
   if (!engine) return out;
   for (eng::Scene* scene : {&engine->scenes().activeScene(), &engine->scenes().dontDestroyScene()})
     for (const auto& root : scene->GetRootGameObjects())
-      if (root->activeSelf()) ListActive(*root, "", 4, out);
+      if (root->activeSelf()) ListActive(*root, "", 6, out);
   return out;
 }
 
@@ -320,7 +320,7 @@ void PlayerAutoplay::AfterFrame() {
                    std::to_string(static_cast<int>(s.seconds)) + " s; it waited for: " + Describe(s.condition);
         renderer_->Render();
         Shoot("not_reached_" + s.name);
-        failure_ += "\n  the active objects (four levels):\n" + ScreenObjects();
+        failure_ += "\n  the active objects (six levels):\n" + ScreenObjects();
       }
       return;
     }
@@ -337,6 +337,9 @@ void PlayerAutoplay::AfterFrame() {
     const eng::ui::RenderStats stats = renderer_->Render();
     if (stats.changed && eng::Time::time() - settleStart_ < kSettleGameSeconds) return;
     reached_.back().shot = Shoot(s.name);
+    // The next screen is another one: the decoded and scaled pictures of this one would only
+    // add to the run's memory.
+    renderer_->DropCaches();
     settling_ = false;
   }
   for (const auto& a : s.actions) Act(a);

@@ -17,8 +17,10 @@ function SkyView:Awake()
     image.sprite = bg
     image.color = Color(1, 1, 1, 1)
   end
+  local starSprite = ResouseManager.LoadSpriteForBundle("star.png", "stars_texture.brelpak")
   for i = 1, STARS do
     local star = root.transform:Find("Stars/Star" .. i).gameObject
+    if starSprite then star:GetComponent("Image").sprite = starSprite end
     star:GetComponent("Button").onClick:AddListener(function() self:Light(star) end)
   end
   root.transform:Find("Back").gameObject:GetComponent("Button").onClick:AddListener(function()
@@ -32,8 +34,8 @@ function SkyView:Light(star)
   if star.name:find("_lit") then return end
   star.name = star.name .. "_lit"
   local image = star:GetComponent("Image")
-  image.color = Color(1, 0.9, 0.45, 1)
-  star.transform:DOScale(Vector3(1.6, 1.6, 1), 0.4)
+  image.color = Color(1, 0.86, 0.4, 1)
+  star.transform:DOScale(Vector3(1.5, 1.5, 1), 0.4)
   local clip = ResouseManager.LoadAudioClipFromRes("star.wav", "stars_texture.brelpak")
   if clip then Log.Info("sound", string.format("plays star.wav (%.2f s)", clip.length)) end
   self.lit = self.lit + 1
