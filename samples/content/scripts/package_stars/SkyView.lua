@@ -18,8 +18,10 @@ function SkyView:Awake()
     image.color = Color(1, 1, 1, 1)
   end
   local starSprite = ResouseManager.LoadSpriteForBundle("star.png", "stars_texture.brelpak")
+  self.stars = {}
   for i = 1, STARS do
     local star = root.transform:Find("Stars/Star" .. i).gameObject
+    self.stars[i] = star
     if starSprite then star:GetComponent("Image").sprite = starSprite end
     star:GetComponent("Button").onClick:AddListener(function() self:Light(star) end)
   end
@@ -52,7 +54,7 @@ function SkyView:DrawLines()
   local lines = self.root.transform:Find("Lines").gameObject
   local points = {}
   for i = 1, STARS do
-    points[i] = self.root.transform:Find("Stars/Star" .. i):GetComponent("RectTransform").anchoredPosition
+    points[i] = self.stars[i]:GetComponent("RectTransform").anchoredPosition
   end
   for i = 1, STARS do
     local a, b = points[i], points[i % STARS + 1]
