@@ -1,5 +1,6 @@
 #include "shell/GameManager.h"
 
+#include "ads/GoogleAdMobController.h"
 #include "content/BookUpdateManager.h"
 #include "device/DeviceInteract.h"
 #include "publisher/AgreementSigningBehaviour.h"
@@ -85,8 +86,7 @@ void GameManager::InitPemvoSDK(OnInitComplete initDelegate) {
   eng::Log::Info("PemvoSDKMain init finished.");
   _agreementCompt = AddOnecComponent<AgreementSigningBehaviour>();  // agreements (publisher/)
   _appRatingCompt = AddOnecComponent<AppRatingBehaviour>();         // app rating (publisher/)
-  // Slot of the rewarded-ads controller, whose subsystem has not landed yet:
-  // _adMobController = AddOnecComponent<ads::GoogleAdMobController>();           // rewarded ads (ads/)
+  _adMobController = AddOnecComponent<ads::GoogleAdMobController>();  // rewarded ads (ads/)
 }
 
 void GameManager::StartGame() {

@@ -8,6 +8,8 @@
 #include "lua/binder/binder.h"
 #include "lua/engine/lua_engine.h"
 #include "lua/engine_ui/lua_engine_ui.h"
+#include "ads/lua/AdsBindings.h"
+#include "attribution/lua/AttributionBindings.h"
 #include "content/lua/ContentBindings.h"
 #include "core/lua/CoreBindings.h"
 #include "device/lua/DeviceBindings.h"
@@ -69,6 +71,14 @@ const std::vector<BindingModule>& ShellBindingModules() {
       {"AgreementSigningBehaviour", &OpenAgreementSigningBehaviour},
       {"AppRatingBehaviour", &OpenAppRatingBehaviour},
       {"EventCollection", &OpenEventCollection},
+      {"PemvoPlayer", &OpenPemvoPlayer},
+      {"PemvoADSDK", &OpenPemvoADSDK},
+      {"PemvoADVendorFacebook", &OpenPemvoADVendorFacebook},
+      {"PemvoADVendorFirebase", &OpenPemvoADVendorFirebase},
+      {"PemvoADVendorAppsflyer", &OpenPemvoADVendorAppsflyer},
+      {"CustomAppsFlyerObjectScript", &OpenCustomAppsFlyerObjectScript},
+      {"RewardedAd", &OpenRewardedAd},
+      {"GoogleAdMobController", &OpenGoogleAdMobController},
       {"GameManager", &OpenGameManager},
   };
   return modules;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "ads/GoogleAdMobController.h"
 #include "content/BookUpdateManager.h"
 #include "publisher/AgreementSigningBehaviour.h"
 #include "publisher/AppRatingBehaviour.h"
@@ -63,6 +64,7 @@ void OpenGameManager(lua::Binder& binder) {
       .Property<[](GameManager& g) { return g.AgreementCompt(); }>("AgreementCompt")
       .Property<[](GameManager& g) { return g.AppRatingCompt(); }>("AppRatingCompt")
       .Property<[](GameManager& g) { return g.GameLog(); }>("GameLog")
+      .Property<[](GameManager& g) { return g.AdMobController(); }>("AdMobController")
       .Property<&GameManager::MInitLuaTable>("MInitLuaTable")
       .Property<&GameManager::MInitGcAction>("MInitGcAction")
       .Property<&GameManager::sHasInit>("sHasInit")
