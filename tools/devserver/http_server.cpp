@@ -24,6 +24,7 @@
 #include "engine/log.h"
 #include "engine/text.h"
 #include "tools/devserver/sdk_endpoints.h"
+#include "tools/devserver/standin_endpoints.h"
 
 namespace devserver {
 
@@ -205,6 +206,7 @@ struct HttpServer::Impl {
   std::map<std::string, Fault> faults;
   std::string loginFile;
   std::unique_ptr<SdkEndpoints> sdk;
+  std::unique_ptr<StandInEndpoints> standin;
 
   std::deque<RequestRecord> recent;
   size_t total = 0;
@@ -601,6 +603,8 @@ bool HttpServer::Start(const Options& options) {
     m.sdk = std::make_unique<SdkEndpoints>(options.sdkDir);
     m.sdk->Install(s, [&m](auto fn) { return m.Wrap(std::move(fn)); });
   }
+  m.standin = std::make_unique<StandInEndpoints>();
+  m.standin->Install(s, [&m](auto fn) { return m.Wrap(std::move(fn)); });
   s.Get("/bytes/(\\d+)", m.Wrap(&Impl::ServeBytes));
   s.Get("/.*", m.Wrap([&m](const httplib::Request& q, httplib::Response& r, const Fault& f) { m.ServeFile(q, r, f); }));
   // Other methods on any other path: faults still apply (a stalled POST must stall), then 405.
@@ -638,6 +642,7 @@ bool HttpServer::Start(const Options& options) {
 
 bool HttpServer::running() const { return impl_->running; }
 SdkEndpoints* HttpServer::sdk() const { return impl_->sdk.get(); }
+StandInEndpoints* HttpServer::standin() const { return impl_->standin.get(); }
 uint16_t HttpServer::port() const { return impl_->port; }
 std::string HttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port.load()); }
 

@@ -5,6 +5,8 @@
 //                               Content-Range, 416 past the end), exact Content-Length
 //   any      /qor/open/loginUrl the login-address answer: the JSON file given in Options
 //   any      /sdk/..., /__sdk   the publisher SDK's service, with Options::sdkDir (sdk_endpoints.h)
+//   any      /sink/..., /ads/config, /__sink, /__ads   the vendor stand-ins' sink and ads switches
+//                               (standin_endpoints.h)
 //   any      /echo[/...]        {"method", "path", "query", "headers" (names lower-cased), "body",
 //                               "body_size", "params", "files": [{"name","filename","content_type",
 //                               "content"}]} of the request
@@ -41,6 +43,7 @@
 namespace devserver {
 
 class SdkEndpoints;
+class StandInEndpoints;
 
 struct Fault {
   int delayMs = 0;
@@ -99,6 +102,8 @@ class HttpServer {
 
   // The publisher SDK's endpoints (null unless Options::sdkDir was set).
   SdkEndpoints* sdk() const;
+  // The vendor stand-ins' sink and ads switches (standin_endpoints.h); null before Start.
+  StandInEndpoints* standin() const;
 
   // Requests served (control paths excluded), in arrival order; the last 1000 are kept.
   size_t requestCount() const;

@@ -3,7 +3,7 @@
 // that want it as a child process.
 //
 //   devserver [--port N] [--content DIR] [--login-url FILE] [--fault SPEC]... [--threads N]
-//             [--sdk DIR] [--sdk-switch GROUP=MODE[:MS]]...
+//             [--sdk DIR] [--sdk-switch GROUP=MODE[:MS]]... [--ads SPEC]
 //             [--game-port N] [--seconds S] [--exit-with-parent]
 //
 // Listens on 127.0.0.1 only. Port 0 (the default) takes a free port. Prints
@@ -22,6 +22,7 @@
 #include "engine/log.h"
 #include "tools/devserver/http_server.h"
 #include "tools/devserver/sdk_endpoints.h"
+#include "tools/devserver/standin_endpoints.h"
 #ifdef DEVSERVER_HAS_GAME
 #include "tools/devserver/game/GameServer.h"
 #endif
@@ -34,9 +35,10 @@ int Usage(const char* why) {
   std::fprintf(stderr, "devserver: %s\n", why);
   std::fprintf(stderr,
                "usage: devserver [--port N] [--content DIR] [--login-url FILE] [--fault [PATH:]KEY[=V],...]...\n"
-               "                 [--threads N] [--sdk DIR] [--sdk-switch GROUP=MODE[:MS]]...\n"
+               "                 [--threads N] [--sdk DIR] [--sdk-switch GROUP=MODE[:MS]]... [--ads SPEC]\n"
                "                 [--game-port N] [--seconds S] [--exit-with-parent]\n"
-               "fault keys: delay=MS stall cut=BYTES status=CODE ignore-range length=+-N\n");
+               "fault keys: delay=MS stall cut=BYTES status=CODE ignore-range length=+-N\n"
+               "--ads: the ads stand-in's switches, load=ok|fail,show=ok|fail,close=1,delay=MS,show_ms=MS\n");
   return 2;
 }
 
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   bool exitWithParent = false;
   std::vector<std::pair<std::string, devserver::Fault>> faults;
   std::vector<std::string> sdkSwitches;
+  std::vector<std::string> adsSpecs;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -85,6 +88,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return Usage("--sdk-switch needs GROUP=MODE[:MS]");
       sdkSwitches.emplace_back(v);
+    } else if (a == "--ads") {
+      const char* v = value();
+      if (!v) return Usage("--ads needs a switch spec");
+      adsSpecs.emplace_back(v);
     } else if (a == "--threads") {
       const char* v = value();
       if (!v || std::atoi(v) < 1) return Usage("--threads needs a positive number");
@@ -121,6 +128,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!http.sdk()) return Usage("--sdk-switch needs --sdk");
     if (!http.sdk()->SetSwitchSpec(spec, &error)) return Usage(("--sdk-switch: " + error).c_str());
+  }
+  for (const auto& spec : adsSpecs) {
+    std::string error;
+    if (!http.standin()->SetAdsSpec(spec, &error)) return Usage(("--ads: " + error).c_str());
   }
   std::printf("devserver http port %u\n", static_cast<unsigned>(http.port()));
 #ifdef DEVSERVER_HAS_GAME
