@@ -11,8 +11,7 @@ bool EventFliter::IsDiscard(std::string_view eventName) const {
     if (discard) break;
     discard = n == eventName;
   }
-  UniformLogger::Info("EventFliter", std::string(vendorName_) + " IsDiscard " + std::string(eventName) + " in " +
-                                         (discard ? "True" : "False"));
+  UniformLogger::Info("EventFliter", vendorName_, " IsDiscard ", eventName, " in ", discard ? "True" : "False");
   return discard;
 }
 

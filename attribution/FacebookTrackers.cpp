@@ -30,8 +30,7 @@ facebook::AppEventParameters ToAppEventParameters(const Dictionary& params, std:
   out.reserve(params.size());
   for (const auto& [key, value] : params) {
     auto drop = [&](const std::string& why) {
-      UniformLogger::Error(kTag, std::string(context) + ": parameter '" + key + "' is " + why +
-                                     ", which Facebook cannot carry; left out");
+      UniformLogger::Error(kTag, context, ": parameter '", key, "' is ", why, ", which Facebook cannot carry; left out");
     };
     switch (value.type()) {
       case ADValue::Type::Bool: out.emplace_back(key, *value.Get<bool>()); break;
@@ -88,7 +87,7 @@ void SpendCreditsEventTracker::SendEvent(const DictionaryPtr& customParams) {
 }
 
 void StandardEventTracker::SendEvent(const DictionaryPtr&) {
-  UniformLogger::Info(trackerName_, "send " + eventName_);
+  UniformLogger::Info(trackerName_, "send ", eventName_);
   facebook::AppEvents::LogAppEvent(eventName_, std::nullopt, {});
 }
 

@@ -27,6 +27,7 @@ std::optional<Parameter> AbstractBaseEventTracker::GenerateParameter(const std::
 
 std::vector<Parameter> AbstractBaseEventTracker::GenerateParameters(const DictionaryPtr& customParams) const {
   std::vector<Parameter> out;
+  if (customParams) out.reserve(customParams->size());
   ForEachKept(customParams, [&](const std::string& key, const ADValue& value) {
     if (auto p = GenerateParameter(key, value)) out.push_back(std::move(*p));
   });
@@ -53,12 +54,12 @@ void SignUpEventTracker::SendEvent(const DictionaryPtr&) {
 }
 
 void StandardEventTracker::SendEvent(const DictionaryPtr&) {
-  UniformLogger::Info(trackerName_, "send " + eventName_);
+  UniformLogger::Info(trackerName_, "send ", eventName_);
   FirebaseAnalytics::LogEvent(eventName_);
 }
 
 void PlatformVersionAboveEventTracker::SendEvent(const DictionaryPtr&) {
-  UniformLogger::Info("PlatformVersionAboveEventTracker", "send " + StandardEventName::PlatformVersionAbove);
+  UniformLogger::Info("PlatformVersionAboveEventTracker", "send ", StandardEventName::PlatformVersionAbove);
   FirebaseAnalytics::LogEvent(StandardEventName::PlatformVersionAbove);
 }
 

@@ -49,6 +49,17 @@ bool MatchesVersionPiece(const std::string& piece) {
   return !piece.empty() && IsDigit(piece[0]) && piece.find_first_of("\n\r") == std::string::npos;
 }
 
+// Calls fn on each adapter attached when the loop starts, in attach order; an adapter attached
+// during the loop (by an adapter) is not called this time. The adapter is held while it runs.
+template <class Fn>
+void ForEachSender(Fn fn) {
+  const size_t count = PemvoADSDK::eventSenders.size();
+  for (size_t i = 0; i < count && i < PemvoADSDK::eventSenders.size(); ++i) {
+    const std::shared_ptr<PemvoADVendor> s = PemvoADSDK::eventSenders[i];
+    fn(*s);
+  }
+}
+
 }  // namespace
 
 void PemvoADSDK::AttachVendor(std::shared_ptr<PemvoADVendor> eventSender) {
@@ -62,8 +73,7 @@ void PemvoADSDK::AttachVendor(std::shared_ptr<PemvoADVendor> eventSender) {
 
 void PemvoADSDK::Initialize(const std::string& gameId) {
   Log("PemvoADSDK Initialize");
-  const auto senders = eventSenders;  // an adapter that attaches another one during the loop
-  for (const auto& s : senders) s->Initialize(gameId);
+  ForEachSender([&gameId](PemvoADVendor& s) { s.Initialize(gameId); });
   // The pending tasks, in time-stamp order.
   for (const auto& task : PendingSendTask::Restore()) {
     if (task.name != UNINSTALL) continue;
@@ -86,8 +96,7 @@ void PemvoADSDK::ExposeFromiOSVersion(int32_t v) {
 
 void PemvoADSDK::SendEvent(const std::string& name, const DictionaryPtr& customParams) {
   Log("PemvoADSDK LogEvent");
-  const auto senders = eventSenders;
-  for (const auto& s : senders) s->SendEvent(name, customParams);
+  ForEachSender([&](PemvoADVendor& s) { s.SendEvent(name, customParams); });
 }
 
 void PemvoADSDK::SendGeneralEvents(const std::shared_ptr<PemvoPlayer>& p) {
@@ -343,8 +352,7 @@ void PemvoADSDK::TrackUninstall(const std::string& customParam) {
 
 void PemvoADSDK::TrackUninstallInternal(const std::string& token) {
   Log("PemvoADSDK TrackUninstallInternal token:" + token);
-  const auto senders = eventSenders;
-  for (const auto& s : senders) s->TrackUninstall(token);
+  ForEachSender([&token](PemvoADVendor& s) { s.TrackUninstall(token); });
 }
 
 void PemvoADSDK::ResetForTests() {

@@ -16,7 +16,10 @@ constexpr std::array<std::string_view, 10> kDiscard = {
     "pemvo_join_group",        "pemvo_unlock_achievement",    "pemvo_ad_click",      "pemvo_ad_impression",
     "pemvo_earn_virtual_currency", "pemvo_spend_virtual_currency"};
 
-void Log(std::string_view m) { UniformLogger::Info(PemvoADVendorAppsflyer::kName, m); }
+template <class... P>
+void Log(const P&... m) {
+  UniformLogger::Info(PemvoADVendorAppsflyer::kName, m...);
+}
 
 }  // namespace
 
@@ -36,7 +39,7 @@ void PemvoADVendorAppsflyer::Initialize(const std::string& gameId) {
   w.String(gameId.data(), static_cast<rapidjson::SizeType>(gameId.size()));
   w.EndObject();
   const std::string customerUserId(buffer.GetString(), buffer.GetSize());
-  Log("PemvoADVendorAppsflyer CustomerUserId:" + customerUserId);
+  Log("PemvoADVendorAppsflyer CustomerUserId:", customerUserId);
   appsflyer::AppsFlyer::setCustomerUserId(customerUserId);
   appsflyer::AppsFlyer::startSDK();
 }
@@ -44,25 +47,34 @@ void PemvoADVendorAppsflyer::Initialize(const std::string& gameId) {
 void PemvoADVendorAppsflyer::SendEvent(const std::string& name, const DictionaryPtr& customParams) {
   Log("PemvoADVendorAppsflyer SendEvent");
   if (eventFliter.IsDiscard(name)) {
-    Log("PemvoADVendorAppsflyer " + name + " is discard");
+    Log("PemvoADVendorAppsflyer ", name, " is discard");
     return;
   }
   auto* second = SecondEventTracker.Find(name);
-  Log("PemvoADVendorAppsflyer " + name + " is SecondEvent: " + (second ? "True" : "False"));
+  Log("PemvoADVendorAppsflyer ", name, " is SecondEvent: ", second ? "True" : "False");
   if (second) {
     second->SendEvent(customParams);
     return;
   }
   appsflyer::EventValues values;
-  if (customParams)
+  if (customParams) {
+    values.reserve(customParams->size());
     for (const auto& [key, value] : *customParams) values.emplace_back(key, value.ToText());
-  Log("PemvoADVendorAppsflyer send custom event:" + name);
-  for (const auto& [key, value] : values) Log(key + ":" + value);
+  }
+  // One log entry: the name, then a line per parameter.
+  std::string entry = "PemvoADVendorAppsflyer send custom event:" + name;
+  for (const auto& [key, value] : values) {
+    entry += '\n';
+    entry += key;
+    entry += ':';
+    entry += value;
+  }
+  Log(entry);
   appsflyer::AppsFlyer::sendEvent(name, values);
 }
 
 void PemvoADVendorAppsflyer::TrackUninstall(const std::string& customParam) {
-  Log("PemvoADVendorAppsflyer TrackUninstall:" + customParam);
+  Log("PemvoADVendorAppsflyer TrackUninstall:", customParam);
   if (eng::Application::platform() == eng::RuntimePlatform::Android)
     appsflyer::AppsFlyer::updateServerUninstallToken(customParam);
 }

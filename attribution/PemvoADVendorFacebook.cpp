@@ -11,7 +11,10 @@ namespace {
 constexpr std::array<std::string_view, 3> kDiscard = {"pemvo_tutorial_begin", "pemvo_join_group",
                                                       "pemvo_earn_virtual_currency"};
 
-void Log(std::string_view m) { UniformLogger::Info(PemvoADVendorFacebook::kName, m); }
+template <class... P>
+void Log(const P&... m) {
+  UniformLogger::Info(PemvoADVendorFacebook::kName, m...);
+}
 
 }  // namespace
 
@@ -42,11 +45,11 @@ void PemvoADVendorFacebook::Initialize(const std::string&) {
 void PemvoADVendorFacebook::SendEvent(const std::string& name, const DictionaryPtr& customParams) {
   Log("PemvoADVendorFacebook SendEvent");
   if (eventFliter.IsDiscard(name)) {
-    Log("PemvoADVendorFacebook " + name + " is discard");
+    Log("PemvoADVendorFacebook ", name, " is discard");
     return;
   }
   auto* second = SecondEventTracker.Find(name);
-  Log("PemvoADVendorFacebook " + name + " is SecondEvent: " + (second ? "True" : "False"));
+  Log("PemvoADVendorFacebook ", name, " is SecondEvent: ", second ? "True" : "False");
   if (second) {
     second->SendEvent(customParams);
     return;
@@ -55,11 +58,20 @@ void PemvoADVendorFacebook::SendEvent(const std::string& name, const DictionaryP
     standard->SendEvent(customParams);
     return;
   }
-  // The custom path: the event under its own name with its parameters.
-  const Dictionary copy = customParams ? *customParams : Dictionary();
-  Log("PemvoADVendorFacebook send custom event:" + name);
-  for (const auto& [key, value] : copy) Log(key + ":" + value.ToText());
-  facebook::AppEvents::LogAppEvent(name, std::nullopt, fb_events::ToAppEventParameters(copy, name));
+  // The custom path: the event under its own name with (a copy of) its parameters.
+  static const Dictionary kNone;
+  const Dictionary& params = customParams ? *customParams : kNone;
+  // One log entry: the name, then a line per parameter.
+  std::string entry = "PemvoADVendorFacebook send custom event:" + name;
+  for (const auto& [key, value] : params) {
+    entry += '\n';
+    entry += key;
+    entry += ':';
+    if (const std::string* text = value.Text()) entry += *text;
+    else entry += value.ToText();
+  }
+  Log(entry);
+  facebook::AppEvents::LogAppEvent(name, std::nullopt, fb_events::ToAppEventParameters(params, name));
 }
 
 void PemvoADVendorFacebook::TrackUninstall(const std::string&) {}

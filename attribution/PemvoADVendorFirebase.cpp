@@ -12,7 +12,10 @@ namespace {
 constexpr std::array<std::string_view, 4> kDiscard = {"pemvo_purchase", "pemvo_complete_registration",
                                                       "pemvo_ad_click", "pemvo_ad_impression"};
 
-void Log(std::string_view m) { UniformLogger::Info(PemvoADVendorFirebase::kName, m); }
+template <class... P>
+void Log(const P&... m) {
+  UniformLogger::Info(PemvoADVendorFirebase::kName, m...);
+}
 void Unavailable() { UniformLogger::Error(PemvoADVendorFirebase::kName, PemvoADVendorFirebase::kUnavailable); }
 
 }  // namespace
@@ -48,7 +51,7 @@ void PemvoADVendorFirebase::SendEvent(const std::string& name, const DictionaryP
     return;
   }
   auto* second = SecondEventTracker.Find(name);
-  Log("PemvoADVendorFirebase " + name + " is SecondEvent: " + (second ? "True" : "False"));
+  Log("PemvoADVendorFirebase ", name, " is SecondEvent: ", second ? "True" : "False");
   if (second) {
     second->SendEvent(customParams);
     return;
@@ -64,6 +67,7 @@ void PemvoADVendorFirebase::SendEvent(const std::string& name, const DictionaryP
   // The custom path: one text parameter per entry.
   std::vector<firebase::analytics::Parameter> parameters;
   if (customParams) {
+    parameters.reserve(customParams->size());
     for (const auto& [key, value] : *customParams) {
       const std::string* text = value.Text();
       if (!text)

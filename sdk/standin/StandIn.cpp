@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,16 +25,59 @@ struct ConfigState {
   std::mutex mutex;
   std::string serverUrl;
   std::string logFolder;
+  std::atomic<bool> serverSet{false};  // serverUrl is not empty (read without the lock)
 };
+
+const std::string& EnvironmentServer() {
+  // Read once: the environment does not change while the process runs.
+  static const std::string url = [] {
+    const char* env = std::getenv("SHELL_DEVSERVER_URL");
+    std::string u = env ? env : "";
+    while (!u.empty() && u.back() == '/') u.pop_back();
+    return u;
+  }();
+  return url;
+}
+
 ConfigState& Config() {
   static ConfigState* s = new ConfigState();  // read by worker threads until the process ends
   return *s;
 }
 
+bool HasServer() { return !EnvironmentServer().empty() || Config().serverSet.load(std::memory_order_acquire); }
+
+// The last lines of a service, in a ring whose strings keep their room from one line to the next.
+class LineRing {
+ public:
+  void Push(std::string_view line) {
+    if (ring_.size() < kKeptLines) {
+      ring_.emplace_back(line);
+      return;
+    }
+    ring_[start_].assign(line.data(), line.size());
+    start_ = (start_ + 1) % ring_.size();
+  }
+  std::vector<std::string> Copy() const {
+    std::vector<std::string> out;
+    out.reserve(ring_.size());
+    for (size_t i = 0; i < ring_.size(); ++i) out.push_back(ring_[(start_ + i) % ring_.size()]);
+    return out;
+  }
+  void Clear() {
+    for (auto& s : ring_) s.clear();
+    ring_.clear();
+    start_ = 0;
+  }
+
+ private:
+  std::vector<std::string> ring_;
+  size_t start_ = 0;
+};
+
 struct ServiceLog {
   std::FILE* file = nullptr;
   std::string path;
-  std::deque<std::string> lines;
+  LineRing lines;
 };
 
 struct RecorderState {
@@ -140,16 +182,13 @@ void StandInConfig::SetServerUrl(std::string url) {
   auto& c = Config();
   std::lock_guard lock(c.mutex);
   c.serverUrl = TrimSlash(std::move(url));
+  c.serverSet.store(!c.serverUrl.empty(), std::memory_order_release);
 }
 
 std::string StandInConfig::ServerUrl() {
   auto& c = Config();
-  {
-    std::lock_guard lock(c.mutex);
-    if (!c.serverUrl.empty()) return c.serverUrl;
-  }
-  const char* env = std::getenv("SHELL_DEVSERVER_URL");
-  return env ? TrimSlash(env) : std::string();
+  std::lock_guard lock(c.mutex);
+  return c.serverUrl.empty() ? EnvironmentServer() : c.serverUrl;
 }
 
 void StandInConfig::SetLogFolder(std::string folder) {
@@ -171,6 +210,7 @@ void StandInConfig::ResetForTests() {
   auto& c = Config();
   std::lock_guard lock(c.mutex);
   c.serverUrl.clear();
+  c.serverSet.store(false, std::memory_order_release);
   c.logFolder.clear();
 }
 
@@ -187,7 +227,7 @@ std::string Recorder::LogPath(std::string_view service) {
 
 void Recorder::Record(std::string_view service, std::string_view jsonObject) {
   auto& r = R();
-  const bool post = !StandInConfig::ServerUrl().empty();
+  const bool post = HasServer();
   const bool files = r.output.load(std::memory_order_relaxed) == Output::Files;
   const std::string path = files ? LogPath(service) : std::string();
   std::string failure;
@@ -196,8 +236,7 @@ void Recorder::Record(std::string_view service, std::string_view jsonObject) {
     auto it = r.services.find(service);
     if (it == r.services.end()) it = r.services.emplace(std::string(service), ServiceLog{}).first;
     ServiceLog& log = it->second;
-    log.lines.emplace_back(jsonObject);
-    if (files && log.lines.size() > kKeptLines) log.lines.pop_front();
+    log.lines.Push(jsonObject);
     if (files) {
       if (log.file && log.path != path) {
         std::fclose(log.file);
@@ -233,13 +272,13 @@ std::vector<std::string> Recorder::Lines(std::string_view service) {
   std::lock_guard lock(r.mutex);
   auto it = r.services.find(service);
   if (it == r.services.end()) return {};
-  return {it->second.lines.begin(), it->second.lines.end()};
+  return it->second.lines.Copy();
 }
 
 void Recorder::ClearLines() {
   auto& r = R();
   std::lock_guard lock(r.mutex);
-  for (auto& [name, log] : r.services) log.lines.clear();
+  for (auto& [name, log] : r.services) log.lines.Clear();
 }
 
 bool Recorder::Flush(std::chrono::milliseconds timeout) {

@@ -47,8 +47,8 @@ class Recorder {
   static void Record(std::string_view service, std::string_view jsonObject);
   // The log file of a service.
   static std::string LogPath(std::string_view service);
-  // The lines recorded for `service` since the last reset, in order (both outputs; the file
-  // output keeps at most the last 10,000 in memory).
+  // The lines recorded for `service` since the last reset, in order (both outputs; at most the
+  // last 10,000 are kept in memory).
   static std::vector<std::string> Lines(std::string_view service);
   static void ClearLines();
 
