@@ -61,6 +61,8 @@ size_t RecordedLines() {
 
 void RunCore(benchmark::State& state, const char* name, attribution::DictionaryPtr (*make)(), size_t linesPerEvent) {
   eng::Engine engine;
+  const testsupport::TempDir dir("attribution_bench");
+  eng::PlayerPrefs::SetStorePath((dir.path() / "store.sqlite").string());
   AttachAdapters();
   const auto params = make();
   standin::Recorder::ClearLines();
@@ -75,6 +77,8 @@ void RunCore(benchmark::State& state, const char* name, attribution::DictionaryP
     state.SkipWithError("the stand-ins did not record every line");
   PemvoADSDK::ResetForTests();
   standin::Recorder::ResetForTests();
+  eng::PlayerPrefs::Close();
+  eng::PlayerPrefs::SetStorePath("");
 }
 
 void BM_SendEventFree(benchmark::State& state) { RunCore(state, "chapter_choice", &FreeEvent, 3); }

@@ -118,6 +118,13 @@ void SendQueued();
 void ScheduleSend(RecorderState& r) {
   if (r.sendScheduled) return;
   r.sendScheduled = true;
+  // A process that ends gives the poster a moment to deliver what is queued (once registered,
+  // before the statics it uses go).
+  static const bool flushAtExit = [] {
+    std::atexit([] { Recorder::Flush(std::chrono::seconds(3)); });
+    return true;
+  }();
+  (void)flushAtExit;
   r.poster->Post(&SendQueued);
 }
 

@@ -65,8 +65,10 @@ TEST_F(Sdk, TheStartSceneReachesTheConfigurationAnswer) {
   auto hub = app::GameManager::Instance()->gameManager();
   std::vector<std::string> types;
   for (auto& c : hub->components()) types.emplace_back(c->TypeName());
-  const std::vector<std::string> tail(types.end() - 3, types.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"PemvoSDKComponent", "AgreementSigningBehaviour", "AppRatingBehaviour"}));
+  ASSERT_GE(types.size(), 4u);
+  const std::vector<std::string> tail(types.end() - 4, types.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"PemvoSDKComponent", "AgreementSigningBehaviour", "AppRatingBehaviour",
+                                            "GoogleAdMobController"}));
 }
 
 // Each configuration outcome, driven by the dev server's switch.
