@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "attribution/DateTimeHelper.h"
@@ -165,7 +166,19 @@ std::vector<PendingTask> PendingSendTask::Restore() {
     const Json* name = element.IsObject() && element.HasMember("name") ? &element["name"] : nullptr;
     const Json* value = element.IsObject() && element.HasMember("value") ? &element["value"] : nullptr;
     const Json* stamp = element.IsObject() && element.HasMember("timestamp") ? &element["timestamp"] : nullptr;
-    if (!name || !name->IsString() || !value || !value->IsObject() || !stamp || !stamp->IsInt64()) {
+    // The time stamp is an integer; a text of decimal digits (as an earlier writer may have left
+    // it) is taken as well.
+    auto stampText = [](const Json& s) -> std::optional<std::string> {
+      if (s.IsInt64()) return std::to_string(s.GetInt64());
+      if (!s.IsString() || s.GetStringLength() == 0) return std::nullopt;
+      const std::string t(s.GetString(), s.GetStringLength());
+      int64_t v = 0;
+      const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+      if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
+      return t;
+    };
+    const std::optional<std::string> stampValue = stamp ? stampText(*stamp) : std::nullopt;
+    if (!name || !name->IsString() || !value || !value->IsObject() || !stampValue) {
       UniformLogger::Error(kTag, "Restore: element " + std::to_string(at) +
                                      " is not a task (a \"name\" text, a \"timestamp\" integer and a \"value\" "
                                      "object); skipped: " + JsonText(element).substr(0, 200));
@@ -182,7 +195,7 @@ std::vector<PendingTask> PendingSendTask::Restore() {
       UniformLogger::Info(kTag, "Restore paramsPropertie.Value:" + JsonText(m->value));
       task.params->Set(key, FromJson(m->value, 0));
     }
-    task.timeStamp = std::to_string(stamp->GetInt64());
+    task.timeStamp = *stampValue;
     UniformLogger::Info(kTag, "Restore timeStamp:" + task.timeStamp);
     entries.insert_or_assign(task.timeStamp, std::move(task));
   }

@@ -8,8 +8,9 @@
 //
 // A stored text that is not such a list is never dropped: it is moved to "pending_tasks.bad"
 // (".bad.1", ... when taken) in the same commit, with an error line, and the list starts anew.
-// Restore does the same; an element that is not a task (no "name" text, "timestamp" integer or
-// "value" object) is skipped with an error line, and the whole text is set aside as well.
+// Restore does the same; an element that is not a task (no "name" text, "timestamp" integer (or
+// text of digits) or "value" object) is skipped with an error line, and the whole text is set
+// aside as well.
 //
 // Restore gives the tasks ordered by time stamp (numerically), one per time stamp (a later task
 // of the same second replaces the earlier one), and removes the stored list; the removal is made

@@ -74,11 +74,13 @@ TEST_F(PendingTest, AnUnreadableListIsSetAsideNotOverwritten) {
 TEST_F(PendingTest, ElementsThatAreNotTasksAreSkippedAndTheListIsKeptAside) {
   const std::string text = R"([{"name":"uninstall","timestamp":5,"value":{"token":"good"}},)"
                            R"({"name":"uninstall","value":{"token":"no stamp"}},7,)"
-                           R"({"name":"uninstall","timestamp":6,"value":"not an object"}])";
+                           R"({"name":"uninstall","timestamp":6,"value":"not an object"},)"
+                           R"({"name":"uninstall","timestamp":"8","value":{"token":"text stamp"}}])";
   eng::PlayerPrefs::SetString(PendingSendTask::kKey, text);
   const auto tasks = PendingSendTask::Restore();
-  ASSERT_EQ(tasks.size(), 1u);
+  ASSERT_EQ(tasks.size(), 2u);
   EXPECT_EQ(tasks[0].params->ToJson(), R"({"token":"good"})");
+  EXPECT_EQ(tasks[1].timeStamp, "8");
   EXPECT_EQ(eng::PlayerPrefs::GetString(PendingSendTask::kBadKey), text);
   EXPECT_EQ(log.CountContaining("is not a task"), 3);
 }

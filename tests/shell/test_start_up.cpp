@@ -21,6 +21,7 @@
 #include "net/NetComponent.h"
 #include "net/NetWorkManager.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -43,13 +44,18 @@ void ResetProcessState() {
 
 class StartUp : public ::testing::Test {
  protected:
-  StartUp() { ResetProcessState(); }
+  // The hub's components write under the data folder (the ads stand-in's record): a fresh one.
+  StartUp() {
+    ResetProcessState();
+    eng::Application::SetPersistentDataPath(dir.str());
+  }
   ~StartUp() override {
     engine.reset();
     ResetProcessState();
   }
   void Frame() { engine->Step(1.0 / 60); }
 
+  testsupport::TempDir dir{"start_up"};
   std::unique_ptr<eng::Engine> engine = std::make_unique<eng::Engine>();
   testsupport::LogCapture log;
 };
