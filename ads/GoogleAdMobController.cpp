@@ -27,8 +27,11 @@ constexpr SlotInfo kSlots[] = {
 
 const SlotInfo& Info(Slot s) { return kSlots[static_cast<size_t>(s)]; }
 
-const std::string kRun58(58, '>');
-const std::string kRun34(34, '>');
+// Runs of '>' that open the controller's lines (texts of the program, not objects that go at exit:
+// the service's thread may still write a line while the process ends).
+constexpr std::string_view kRun58 = ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>";
+constexpr std::string_view kRun34 = ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>";
+static_assert(kRun58.size() == 58 && kRun34.size() == 34);
 
 }  // namespace
 
@@ -56,7 +59,7 @@ void GoogleAdMobController::SetSlot(Slot s, std::shared_ptr<AdEventSlot> slot) {
 void GoogleAdMobController::Call(Slot s) {
   const SlotInfo& info = Info(s);
   auto step = [&info] {
-    eng::Log::Info(kRun58 + " " + info.step);
+    eng::Log::Info(std::string(kRun58) + " " + info.step);
     app::GameEvent::SendEvent(info.event, {});
   };
   if (auto bridge = device::DeviceInteract::Instance()) {
@@ -71,7 +74,7 @@ void GoogleAdMobController::Start() {
   gma::MobileAds::Initialize([](const gma::InitializationStatus& status) {
     for (const auto& [name, adapter] : status.getAdapterStatusMap()) {
       const bool ready = adapter.InitializationState == gma::AdapterState::Ready;
-      eng::Log::Info(kRun34 + "Adapter: " + name + (ready ? " is initialized." : " not ready."));
+      eng::Log::Info(std::string(kRun34) + "Adapter: " + name + (ready ? " is initialized." : " not ready."));
     }
   });
   for (size_t i = 0; i < static_cast<size_t>(Slot::Count); ++i) {
@@ -80,7 +83,7 @@ void GoogleAdMobController::Start() {
     slot->AddListener([s] { Call(s); });
     SetSlot(s, std::move(slot));
   }
-  eng::Log::Info(kRun58 + " MobileAds   AddListener");
+  eng::Log::Info(std::string(kRun58) + " MobileAds   AddListener");
 }
 
 std::shared_ptr<gma::RewardedAd> GoogleAdMobController::CreateAD(const std::string& adUnitId) {

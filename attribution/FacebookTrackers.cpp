@@ -28,7 +28,9 @@ float AsFloat(const ADValue* v, std::string_view key) {
 facebook::AppEventParameters ToAppEventParameters(const Dictionary& params, std::string_view context) {
   facebook::AppEventParameters out;
   out.reserve(params.size());
-  for (const auto& [key, value] : params) {
+  for (const auto& entry : params) {
+    const std::string& key = entry.first;
+    const ADValue& value = entry.second;
     auto drop = [&](const std::string& why) {
       UniformLogger::Error(kTag, context, ": parameter '", key, "' is ", why, ", which Facebook cannot carry; left out");
     };

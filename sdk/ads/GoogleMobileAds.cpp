@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/log.h"
 #include "sdk/standin/JsonLine.h"
@@ -28,7 +29,12 @@ struct State {
   standin::Worker worker{"ads stand-in"};
 };
 State& S() {
-  static State* s = new State();  // its worker may still report while statics go at exit
+  static State* s = [] {
+    auto* state = new State();  // never destroyed: its worker may still report while statics go
+    // At exit the service stops reporting before the statics its listeners use go.
+    std::atexit([] { S().worker.Stop(); });
+    return state;
+  }();
   return *s;
 }
 
@@ -73,9 +79,10 @@ AdsSettings Effective(const std::string& adUnitId, std::string_view step) {
     eng::Log::Warning("ads stand-in: no switches from " + server + " (" + result.error + "); local settings apply");
     return s;
   }
-  rapidjson::Document d;
-  d.Parse(sink.body.data(), sink.body.size());
-  if (d.HasParseError() || !d.IsObject()) {
+  rapidjson::Document doc;
+  doc.Parse(sink.body.data(), sink.body.size());
+  const rapidjson::Value& d = doc;  // const iterators (C++20 compares them without ambiguity)
+  if (doc.HasParseError() || !d.IsObject()) {
     eng::Log::Warning("ads stand-in: the switches from " + server + " are not a JSON object; local settings apply");
     return s;
   }

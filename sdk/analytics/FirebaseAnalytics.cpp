@@ -1,6 +1,7 @@
 #include "sdk/analytics/FirebaseAnalytics.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "engine/system_info.h"
@@ -18,7 +19,11 @@ struct State {
   standin::Worker worker{"firebase stand-in"};
 };
 State& S() {
-  static State* s = new State();  // its worker may answer while statics go at exit
+  static State* s = [] {
+    auto* state = new State();  // never destroyed: its worker may answer while statics go
+    std::atexit([] { S().worker.Stop(); });  // at exit it stops answering first
+    return state;
+  }();
   return *s;
 }
 

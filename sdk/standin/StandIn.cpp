@@ -29,14 +29,15 @@ struct ConfigState {
 };
 
 const std::string& EnvironmentServer() {
-  // Read once: the environment does not change while the process runs.
-  static const std::string url = [] {
+  // Read once (the environment does not change while the process runs); never destroyed, as the
+  // stand-ins' threads may read it while the process ends.
+  static const std::string* url = [] {
     const char* env = std::getenv("SHELL_DEVSERVER_URL");
-    std::string u = env ? env : "";
-    while (!u.empty() && u.back() == '/') u.pop_back();
+    auto* u = new std::string(env ? env : "");
+    while (!u->empty() && u->back() == '/') u->pop_back();
     return u;
   }();
-  return url;
+  return *url;
 }
 
 ConfigState& Config() {
