@@ -119,9 +119,10 @@ struct StandInEndpoints::Impl {
   }
 
   bool SetJson(const std::string& body, std::string& error) {
-    rapidjson::Document d;
-    d.Parse(body.data(), body.size());
-    if (d.HasParseError() || !d.IsObject()) {
+    rapidjson::Document doc;
+    doc.Parse(body.data(), body.size());
+    const rapidjson::Value& d = doc;  // const iterators (C++20 compares them without ambiguity)
+    if (doc.HasParseError() || !d.IsObject()) {
       error = "a JSON object or a spec text is expected";
       return false;
     }
