@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/log.h"
+#include "sdk/ads/AdOverlay.h"
 #include "sdk/standin/JsonLine.h"
 #include "sdk/standin/StandIn.h"
 #include "sdk/standin/Worker.h"
@@ -114,6 +115,8 @@ void LogPresenter::Present(const AdShow& show, std::function<void(bool)> finishe
 
 }  // namespace
 
+std::shared_ptr<AdPresenter> MakeLogPresenter() { return std::make_shared<LogPresenter>(); }
+
 void MobileAds::SetiOSAppPauseOnBackground(bool pause) {
   {
     std::lock_guard lock(S().mutex);
@@ -156,7 +159,7 @@ void MobileAds::SetPresenter(std::shared_ptr<AdPresenter> presenter) {
 
 std::shared_ptr<AdPresenter> MobileAds::Presenter() {
   std::lock_guard lock(S().mutex);
-  if (!S().presenter) S().presenter = std::make_shared<LogPresenter>();
+  if (!S().presenter) S().presenter = std::make_shared<OverlayPresenter>();
   return S().presenter;
 }
 

@@ -9,10 +9,10 @@
 // switches, so a test or a person can change them while the app runs (tools/devserver); an
 // unreachable server leaves the local settings in force.
 //
-// Showing hands the ad to the presenter: the default one writes a log line and "plays" the ad on
-// the service's thread for its duration; a UI layer installs one that draws the ad over the app
-// (SetPresenter). Either way the ad reports opening, then the reward (unless closed before it),
-// then closed.
+// Showing hands the ad to the presenter: by default an overlay drawn on the UI layer with a close
+// button, or, without a UI layer, a log line while the ad "plays" on the service's thread for its
+// duration (sdk/ads/AdOverlay.h); SetPresenter installs another. Either way the ad reports
+// opening, then the reward (unless closed before it), then closed.
 //
 // Every call and every callback reported becomes a line of "ads.jsonl" (sdk/standin).
 //
@@ -138,7 +138,8 @@ class MobileAds {
   // ---- desktop controls ----
   static void SetSettings(AdsSettings settings);
   static AdsSettings Settings();
-  // The presenter of full-screen ads (none: the log-only one).
+  // The presenter of full-screen ads (none: the overlay of sdk/ads/AdOverlay.h, which writes a
+  // log line instead when there is no UI layer).
   static void SetPresenter(std::shared_ptr<AdPresenter> presenter);
   static std::shared_ptr<AdPresenter> Presenter();
   // Waits until the service has nothing left to report (loads, shows, the presenter's end);

@@ -17,8 +17,15 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/main_thread.h"
+#include "engine/scene_document.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/register_ui.h"
+#include "engine/ui/renderer.h"
+#include "engine/ui/screen.h"
 #include "lua/binder/binder.h"
 #include "lua/engine/lua_engine.h"
+#include "sdk/ads/AdOverlay.h"
 #include "sdk/ads/GoogleMobileAds.h"
 #include "sdk/standin/StandIn.h"
 #include "tests/support/log_capture.h"
@@ -47,6 +54,8 @@ class AdsTest : public ::testing::Test {
     s.loadDelay = std::chrono::milliseconds(0);
     s.showDuration = std::chrono::milliseconds(5);
     gma::MobileAds::SetSettings(s);
+    // The showing on the service's thread (the overlay on the UI layer has tests of its own).
+    gma::MobileAds::SetPresenter(gma::MakeLogPresenter());
     app::GameEvent::RemoveEvent(std::nullopt);
     for (int id = 20014; id <= 20019; ++id) {
       app::GameEvent::RegisterEvent("test", static_cast<GameEventType>(id), [this, id](const eng::ValueArray& args) {
@@ -243,6 +252,131 @@ TEST_F(AdsTest, TheDevServerSwitchesTheServiceWhileTheAppRuns) {
   EXPECT_FALSE(server.standin()->SetAdsSpec("load=maybe", &error));
   EXPECT_NE(error.find("load"), std::string::npos);
   server.Stop();
+}
+
+// ---- the overlay on the UI layer ----
+
+class AdOverlayTest : public AdsTest {
+ protected:
+  AdOverlayTest() {
+    eng::ui::RegisterUIComponents();
+    eng::ui::Screen::ResetForTests();
+    eng::ui::EventSystem::Input::Clear();
+    gma::MobileAds::SetPresenter(nullptr);  // the default: the overlay
+    gma::AdsSettings s = gma::MobileAds::Settings();
+    s.showDuration = std::chrono::milliseconds(2000);
+    gma::MobileAds::SetSettings(s);
+    // The app's own screen: a canvas with a light background, and the event system.
+    std::string error;
+    appScreen = eng::InstantiateJson(R"({"objects": [{"name": "AppCanvas", "transform": {"type": "RectTransform"},
+      "components": [{"type": "Canvas"}, {"type": "CanvasScaler", "fields": {"uiScaleMode": "ScaleWithScreenSize",
+                       "referenceResolution": [1080, 1920], "screenMatchMode": "Expand"}}, {"type": "GraphicRaycaster"}],
+      "children": [{"name": "Page", "transform": {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                    "sizeDelta": [0, 0]}}, "components": [{"type": "Image", "fields": {"color": "#e8e0d0"}}]}]}]})",
+                                     "app screen", nullptr, &error);
+    EXPECT_NE(appScreen, nullptr) << error;
+    auto es = eng::GameObject::Create("EventSystem");
+    es->AddComponent<eng::ui::EventSystem>();
+  }
+  ~AdOverlayTest() override { eng::ui::EventSystem::Input::Clear(); }
+
+  std::shared_ptr<gma::RewardedAd> LoadedAd() {
+    auto ad = controller->CreateAD("ca-app-pub-test/rewarded");
+    EXPECT_TRUE(EventsArrive(1));
+    events.clear();
+    return ad;
+  }
+  std::shared_ptr<eng::GameObject> Overlay() { return eng::GameObject::Find("RewardedAdOverlay"); }
+  // Frames of 1/60 s until `done`, at most `limit`.
+  template <class F>
+  bool FramesUntil(F done, int limit = 600) {
+    for (int i = 0; i < limit && !done(); ++i) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  // The close button, in screen pixels from the top-left corner (1080x1920).
+  void TapClose() {
+    eng::ui::EventSystem::Input::Press({990, 90});
+    eng::ui::EventSystem::Input::Release({990, 90});
+    Frame();
+  }
+  void Keep(const std::string& name) {
+    if (const char* dir = std::getenv("UI_TEST_FRAMES")) {
+      eng::ui::UIRenderer renderer;
+      renderer.Render();
+      renderer.WritePng(std::string(dir) + "/" + name + ".png");
+    }
+  }
+
+  std::shared_ptr<eng::GameObject> appScreen;
+};
+
+TEST_F(AdOverlayTest, AnAdWatchedToTheEndRewardsAndClosesItself) {
+  auto ad = LoadedAd();
+  ad->Show();
+  ASSERT_TRUE(FramesUntil([&] { return Overlay() != nullptr; }));
+  ASSERT_TRUE(FramesUntil([&] { return events == Ids{20016}; }));
+  for (int i = 0; i < 30; ++i) Frame();  // half a second in
+  Keep("ad_overlay_playing");
+  auto overlay = Overlay()->GetComponent<gma::RewardedAdOverlay>();
+  EXPECT_FALSE(overlay->rewardEarned());
+  // Everything beneath is covered: a touch lands on the overlay's backdrop.
+  auto hit = eng::ui::EventSystem::RaycastTop({540, 1500}).gameObject.lock();
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->name(), "Backdrop");
+  ASSERT_TRUE(FramesUntil([&] { return overlay->rewardEarned(); }));
+  Frame();
+  Keep("ad_overlay_rewarded");
+  ASSERT_TRUE(EventsArrive(3));
+  EXPECT_EQ(events, (Ids{20016, 20018, 20019}));
+  EXPECT_EQ(Overlay(), nullptr);
+  EXPECT_FALSE(offMain);
+}
+
+TEST_F(AdOverlayTest, TheCloseButtonBeforeTheEndClosesWithoutTheReward) {
+  auto ad = LoadedAd();
+  ad->Show();
+  ASSERT_TRUE(FramesUntil([&] { return Overlay() != nullptr; })) << log.Joined();
+  for (int i = 0; i < 20; ++i) Frame();
+  TapClose();
+  EXPECT_EQ(Overlay(), nullptr);
+  ASSERT_TRUE(EventsArrive(2));
+  EXPECT_EQ(events, (Ids{20016, 20019}));
+}
+
+TEST_F(AdOverlayTest, TheCloseButtonAfterTheRewardClosesWithIt) {
+  auto ad = LoadedAd();
+  ad->Show();
+  ASSERT_TRUE(FramesUntil([&] { return Overlay() && Overlay()->GetComponent<gma::RewardedAdOverlay>()->rewardEarned(); }));
+  TapClose();
+  ASSERT_TRUE(EventsArrive(3));
+  EXPECT_EQ(events, (Ids{20016, 20018, 20019}));
+}
+
+TEST_F(AdOverlayTest, AUserWhoClosesBeforeTheRewardLeavesHalfWay) {
+  gma::AdsSettings s = gma::MobileAds::Settings();
+  s.closeBeforeReward = true;
+  gma::MobileAds::SetSettings(s);
+  auto ad = LoadedAd();
+  ad->Show();
+  ASSERT_TRUE(FramesUntil([&] { return Overlay() != nullptr; }));
+  ASSERT_TRUE(FramesUntil([&] { return Overlay() == nullptr; }));
+  ASSERT_TRUE(EventsArrive(2));
+  EXPECT_EQ(events, (Ids{20016, 20019}));
+}
+
+TEST_F(AdOverlayTest, WithoutAUILayerTheShowingIsALogLine) {
+  eng::Object::DestroyImmediate(appScreen);
+  gma::AdsSettings s = gma::MobileAds::Settings();
+  s.showDuration = std::chrono::milliseconds(50);
+  gma::MobileAds::SetSettings(s);
+  auto ad = LoadedAd();
+  ad->Show();
+  ASSERT_TRUE(EventsArrive(3));
+  EXPECT_EQ(events, (Ids{20016, 20018, 20019}));
+  EXPECT_TRUE(log.Contains("(no UI layer: this line stands for it)"));
 }
 
 }  // namespace
