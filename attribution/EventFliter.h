@@ -11,18 +11,15 @@ namespace attribution {
 class EventFliter {
  public:
   EventFliter(std::string_view vendorName, std::span<const std::string_view> discardEventName, bool discardPlatformVersion)
-      : vendorName_(vendorName), discardEventName(discardEventName), discardPlatformVersion_(discardPlatformVersion) {}
+      : discardEventName(discardEventName), vendorName_(vendorName), discardPlatformVersion_(discardPlatformVersion) {}
 
   // Logs "<adapter> IsDiscard <name> in <result>" under the tag "EventFliter".
   bool IsDiscard(std::string_view eventName) const;
 
- private:
-  std::string_view vendorName_;
-
- public:
   const std::span<const std::string_view> discardEventName;
 
  private:
+  std::string_view vendorName_;
   bool discardPlatformVersion_;
 };
 
