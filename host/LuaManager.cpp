@@ -404,6 +404,12 @@ bool LuaManager::CloseLuaEnv() {
 }
 
 std::optional<eng::ValueArray> LuaManager::SafeDoString(std::string_view scriptContent, std::string_view chunkName) {
+  static const eng::ValueArray kNoArgs;
+  return SafeDoString(scriptContent, chunkName, kNoArgs);
+}
+
+std::optional<eng::ValueArray> LuaManager::SafeDoString(std::string_view scriptContent, std::string_view chunkName,
+                                                        const eng::ValueArray& args) {
   if (!luaEnv) return std::nullopt;
   lua_State* L = luaEnv->state();
   std::string failure;
@@ -415,7 +421,14 @@ std::optional<eng::ValueArray> LuaManager::SafeDoString(std::string_view scriptC
     lua_pushcfunction(L, lua::TracebackHandler);
     const std::string name(chunkName);
     int rc = luaL_loadbufferx(L, scriptContent.data(), scriptContent.size(), name.c_str(), "t");
-    if (rc == LUA_OK) rc = lua_pcall(L, 0, LUA_MULTRET, base + 1);
+    if (rc == LUA_OK && !lua_checkstack(L, static_cast<int>(args.size()) + LUA_MINSTACK)) {
+      lua_pushliteral(L, "too many arguments for the chunk");
+      rc = LUA_ERRMEM;
+    }
+    if (rc == LUA_OK) {
+      for (const eng::Value& v : args) lua::Stack<eng::Value>::Push(L, v);
+      rc = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, base + 1);
+    }
     if (rc != LUA_OK) {
       failure = ErrorText(L, -1);
     } else {

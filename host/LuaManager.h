@@ -63,6 +63,10 @@ class LuaManager : public eng::Behaviour {
   lua_State* GetLuaState() const;
 
   std::optional<eng::ValueArray> SafeDoString(std::string_view scriptContent, std::string_view chunkName = "chunk");
+  // The same with values handed to the chunk as its arguments ("..."), so that names and objects
+  // reach the script as values, never as text inside the chunk.
+  std::optional<eng::ValueArray> SafeDoString(std::string_view scriptContent, std::string_view chunkName,
+                                              const eng::ValueArray& args);
   // require('<scriptName>') with chunk name "chunk".
   std::optional<eng::ValueArray> LoadScript(std::string_view scriptName);
   // The whole file as text through SafeDoString; a read failure throws (std::runtime_error).

@@ -13,16 +13,27 @@
 #include "web/WebRequestManager.h"
 #include "publisher/PemvoSDKMgr.h"
 #include "ui/CSUIManager.h"
+#include "update/MoudleManager.h"
+#include "update/ResUpdateManager.h"
 #include "engine/log.h"
 
 namespace app {
 
 GameManager::ScriptHostHooks GameManager::scriptHostHooks;
 
-GameManager::GameManager() { InitManager(gameMarName, _gameMar); }
+GameManager::GameManager() {
+  InitManager(gameMarName, _gameMar);
+  // The module loader keeps the module-init object in MInitLuaTable, and the update flow starts
+  // the game through the hub.
+  update::MoudleManager::SetInitSlot(&MInitLuaTable);
+  update::ResUpdateManager::SetStartGameHook([] { GameManager::Instance()->StartGame(); });
+}
 
 // The hub object belongs to the scene for the whole process; the hub never destroys it.
-GameManager::~GameManager() = default;
+GameManager::~GameManager() {
+  update::MoudleManager::SetInitSlot(nullptr);
+  update::ResUpdateManager::SetStartGameHook(nullptr);
+}
 
 void GameManager::InitManager(std::string_view marName, std::shared_ptr<eng::GameObject>& objMar) {
   if (!eng::IsNull(objMar)) return;
@@ -46,10 +57,12 @@ void GameManager::Init() {
   keep(_uiMar, AddOnecComponent<ui::CSUIManager>());             // UI manager (ui/)
   // Slots of managers whose subsystems have not landed yet:
   if (scriptHostHooks.attach) keep(_luaMar, scriptHostHooks.attach(*this));  // script host (script/)
-  // _resMar = AddOnecComponent<content::ResUpdateManager>();    // resource update flow (content/)
+  keep(_resMar, AddOnecComponent<update::ResUpdateManager>());    // resource update flow (update/)
   keep(_bookMar, AddOnecComponent<content::BookUpdateManager>());  // book catalogue loader (content/)
-  // Its hand-over to the update flow, once ResUpdateManager lands:
-  // if (_bookMar) _bookMar->startResourceUpdate = [this] { if (_resMar) _resMar->Init(); };
+  // The book catalogue hands over to the update flow once both of its files are stored.
+  if (_bookMar) _bookMar->startResourceUpdate = [this] {
+    if (!eng::IsNull(_resMar)) _resMar->Init();
+  };
   keep(_netCompt, AddOnecComponent<net::NetComponent>());         // network component (net/)
   keep(_asyncImage, AddOnecComponent<web::AsyncImageDownload>()); // image download and cache (web/)
   AddOnecComponent<device::DeviceInteract>();                   // device bridge (device/)
@@ -90,6 +103,13 @@ void GameManager::InitPemvoSDK(OnInitComplete initDelegate) {
 }
 
 void GameManager::StartGame() {
+  // Once per process: a later update run (the book catalogue ends with one) loads module 1 again,
+  // and starting the network manager again would drop the live game-server connection.
+  if (gameStarted_) {
+    eng::Log::Info("GameManager.StartGame: the game runs already");
+    return;
+  }
+  gameStarted_ = true;
   net::NetWorkManager::Instance()->OnStart();  // network manager (net/)
   // The script host (script/), the first call into the scripts: luaMar.InitLuaEnv().
   if (scriptHostHooks.start) scriptHostHooks.start(*this);

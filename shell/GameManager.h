@@ -19,10 +19,8 @@
 
 namespace ui { class CSUIManager; }
 namespace script { class LuaManager; }
-namespace content {
-class ResUpdateManager;
-class BookUpdateManager;
-}  // namespace content
+namespace content { class BookUpdateManager; }
+namespace update { class ResUpdateManager; }
 namespace net { class NetComponent; }
 namespace web { class AsyncImageDownload; }
 namespace ads { class GoogleAdMobController; }
@@ -66,7 +64,7 @@ class GameManager : public Singleton<GameManager> {
 
   // Read-only properties.
   const std::shared_ptr<eng::GameObject>& gameManager() const { return _gameMar; }
-  const std::shared_ptr<content::ResUpdateManager>& resMar() const { return _resMar; }
+  const std::shared_ptr<update::ResUpdateManager>& resMar() const { return _resMar; }
   const std::shared_ptr<content::BookUpdateManager>& bookMar() const { return _bookMar; }
   const std::shared_ptr<script::LuaManager>& luaMar() const { return _luaMar; }
   const std::shared_ptr<net::NetComponent>& netCompt() const { return _netCompt; }
@@ -104,7 +102,7 @@ class GameManager : public Singleton<GameManager> {
   static ScriptHostHooks scriptHostHooks;
 
   std::shared_ptr<eng::GameObject> _gameMar;
-  std::shared_ptr<content::ResUpdateManager> _resMar;
+  std::shared_ptr<update::ResUpdateManager> _resMar;
   std::shared_ptr<content::BookUpdateManager> _bookMar;
   std::shared_ptr<script::LuaManager> _luaMar;
   std::shared_ptr<net::NetComponent> _netCompt;
@@ -115,6 +113,7 @@ class GameManager : public Singleton<GameManager> {
   std::shared_ptr<ads::GoogleAdMobController> _adMobController;
   std::shared_ptr<web::AsyncImageDownload> _asyncImage;
   std::shared_ptr<::app::GameLog> _gameLog;
+  bool gameStarted_ = false;  // StartGame ran
 };
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "resources/lua/ResourcesBindings.h"
 #include "ui/lua/UIBindings.h"
 #include "sdk/publisher/lua/SdkPublisherBindings.h"
+#include "update/lua/UpdateBindings.h"
 #include "web/lua/WebBindings.h"
 
 namespace shell_lua {
@@ -39,6 +40,8 @@ const std::vector<BindingModule>& ShellBindingModules() {
       {"ResDownLoadItem", &OpenResDownLoadItem},
       {"BookResDownLoadManager", &OpenBookResDownLoadManager},
       {"BookUpdateManager", &OpenBookUpdateManager},
+      {"ResUpdateManager", &OpenResUpdateManager},
+      {"MoudleManager", &OpenMoudleManager},
       {"GameEvent", &OpenGameEvent},
       {"AppConfig", &OpenAppConfig},
       {"GameConfig", &OpenGameConfig},

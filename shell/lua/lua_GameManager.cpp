@@ -24,6 +24,7 @@
 #include "shell/lua/ShellBindings.h"
 #include "web/AsyncImageDownload.h"
 #include "ui/CSUIManager.h"
+#include "update/ResUpdateManager.h"
 
 namespace shell_lua {
 
@@ -58,6 +59,7 @@ void OpenGameManager(lua::Binder& binder) {
       .Property<[](GameManager& g) { return g.luaMar(); }>("luaMar")
       .Property<[](GameManager& g) { return g.bookMar(); }>("bookMar")
       .Property<[](GameManager& g) { return g.uiMar(); }>("uiMar")
+      .Property<[](GameManager& g) { return g.resMar(); }>("resMar")
       .Property<[](GameManager& g) { return g.netCompt(); }>("netCompt")
       .Property<[](GameManager& g) { return g.sdkCompt(); }>("sdkCompt")
       .Property<[](GameManager& g) { return g.AsyncImage(); }>("AsyncImage")

@@ -4,6 +4,8 @@
 // binding in it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -68,13 +70,21 @@ TEST_F(ShellScriptHost, StartComponentAttachesTheHostInItsPlace) {
   ASSERT_NE(gm->luaMar(), nullptr);
   EXPECT_EQ(script::LuaManager::Instance(), gm->luaMar().get());
 
+  // The hub's managers in their fixed order; those whose subsystem is not in the build are
+  // absent, the others keep their places.
+  const std::vector<std::string> fixed = {"CSUIManager",        "LuaManager",     "ResUpdateManager",
+                                          "BookUpdateManager",  "NetComponent",   "AsyncImageDownload",
+                                          "DeviceInteract",     "WebRequestManager", "GameLog"};
   std::vector<std::string> order;
   for (const auto& c : gm->gameManager()->components())
-    if (c->TypeName() != "Transform") order.push_back(std::string(c->TypeName()));
-  ASSERT_GE(order.size(), 7u);
-  order.resize(7);
-  EXPECT_EQ(order, (std::vector<std::string>{"CSUIManager", "LuaManager", "BookUpdateManager", "NetComponent",
-                                             "AsyncImageDownload", "DeviceInteract", "WebRequestManager"}));
+    if (std::find(fixed.begin(), fixed.end(), c->TypeName()) != fixed.end()) order.push_back(std::string(c->TypeName()));
+  std::vector<std::string> expected;
+  for (const auto& name : fixed)
+    if (std::find(order.begin(), order.end(), name) != order.end()) expected.push_back(name);
+  EXPECT_EQ(order, expected);
+  for (const char* landed : {"LuaManager", "ResUpdateManager", "NetComponent", "AsyncImageDownload", "DeviceInteract",
+                             "WebRequestManager"})
+    EXPECT_NE(std::find(order.begin(), order.end(), landed), order.end()) << landed;
   EXPECT_EQ(gm->luaMar()->GetLuaEnv(), nullptr);  // nothing runs before StartGame
 }
 

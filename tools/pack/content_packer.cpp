@@ -16,6 +16,7 @@
 
 #include "content/ContentFileName.h"
 #include "content/GameList.h"
+#include "content/ManifestSignature.h"
 #include "content/Md5Hasher.h"
 #include "content/ScriptScramble.h"
 #include "engine/assets/bundle_writer.h"
@@ -29,6 +30,8 @@ int PackResult::Count(FileChange::Kind k) const {
 }
 
 namespace {
+
+constexpr const char* kManifests[] = {"files.txt", "version.json", "gamelist.json", "spriteAtlas.txt"};
 
 struct PackError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -148,6 +151,14 @@ class Builder {
     std::string atlases;
     for (auto& [atlas, bundle] : atlases_) atlases += atlas + "|" + bundle + "\n";
     WriteAll(stagingOut / "spriteAtlas.txt", atlases);
+    if (!o_.signKey.empty()) {
+      for (const char* manifest : kManifests) {
+        std::string error;
+        auto sig = content::ManifestSignature::Sign(o_.signKey, ReadAll(stagingOut / manifest), &error);
+        if (!sig) throw PackError("cannot sign " + std::string(manifest) + ": " + error);
+        WriteAll(stagingOut / (std::string(manifest) + std::string(content::ManifestSignature::kSuffix)), *sig + "\n");
+      }
+    }
 
     if (!stagingApp.empty()) {
       std::set<std::string> shipped;
@@ -427,7 +438,14 @@ PackResult Pack(const PackOptions& o) {
   const fs::path staging(tmpl);
   try {
     std::vector<Area> areas;
-    areas.push_back({"out:", staging / "out", outPath, {"files.txt", "version.json", "gamelist.json", "spriteAtlas.txt"}, o.platform});
+    // The manifests and their signatures (a build without a key removes signatures left by an
+    // earlier signed build, which would no longer match).
+    std::vector<std::string> tops;
+    for (const char* m : kManifests) {
+      tops.push_back(m);
+      tops.push_back(std::string(m) + std::string(content::ManifestSignature::kSuffix));
+    }
+    areas.push_back({"out:", staging / "out", outPath, tops, o.platform});
     if (!o.appContent.empty())
       areas.push_back({"app:", staging / "app", fs::absolute(o.appContent).lexically_normal(), {o.platform + "/files.txt"},
                        o.platform + "/" + o.platform});

@@ -23,7 +23,9 @@
 //   }
 //
 // Output (--out), the platform folder of the server:
-//   files.txt, version.json, gamelist.json, spriteAtlas.txt, and <platform>/<bundle>.brelpak
+//   files.txt, version.json, gamelist.json, spriteAtlas.txt, and <platform>/<bundle>.brelpak;
+//   with a signing key (--sign-key), each of the four manifests gets its detached Ed25519
+//   signature beside it ("files.txt.sig"...; content/ManifestSignature.h)
 // Packaged content (--app-content), laid out as the first-run extraction reads it:
 //   <platform>/files.txt and <platform>/<platform>/<bundle>.brelpak for the packaged modules' files
 //
@@ -44,6 +46,7 @@ struct PackOptions {
   std::string platform = "Android";
   std::u16string key;   // scrambling key (16 ASCII characters)
   std::u16string head;  // scrambling head (3 characters)
+  std::string signKey;  // Ed25519 private key text (PEM or base64); empty: the manifests are not signed
   bool dryRun = false;
 };
 
