@@ -23,6 +23,7 @@
 
 #include "engine/log.h"
 #include "engine/text.h"
+#include "tools/devserver/flow_switches.h"
 #include "tools/devserver/sdk_endpoints.h"
 #include "tools/devserver/standin_endpoints.h"
 
@@ -207,6 +208,7 @@ struct HttpServer::Impl {
   std::string loginFile;
   std::unique_ptr<SdkEndpoints> sdk;
   std::unique_ptr<StandInEndpoints> standin;
+  std::unique_ptr<FlowSwitches> flow;
 
   std::deque<RequestRecord> recent;
   size_t total = 0;
@@ -394,8 +396,8 @@ struct HttpServer::Impl {
       file = loginFile;
     }
     if (file.empty()) {
-      res.status = 404;
-      res.set_content("no login-address answer configured", "text/plain");
+      // No answer file: the answer the start-up switches make (flow_switches.h).
+      flow->AnswerLoginAddress(req, res);
       return;
     }
     std::ifstream in(file, std::ios::binary);
@@ -605,6 +607,8 @@ bool HttpServer::Start(const Options& options) {
   }
   m.standin = std::make_unique<StandInEndpoints>();
   m.standin->Install(s, [&m](auto fn) { return m.Wrap(std::move(fn)); });
+  m.flow = std::make_unique<FlowSwitches>(m.sdk.get(), options.sdkDir);
+  m.flow->Install(s);
   s.Get("/bytes/(\\d+)", m.Wrap(&Impl::ServeBytes));
   s.Get("/.*", m.Wrap([&m](const httplib::Request& q, httplib::Response& r, const Fault& f) { m.ServeFile(q, r, f); }));
   // Other methods on any other path: faults still apply (a stalled POST must stall), then 405.
@@ -643,6 +647,7 @@ bool HttpServer::Start(const Options& options) {
 bool HttpServer::running() const { return impl_->running; }
 SdkEndpoints* HttpServer::sdk() const { return impl_->sdk.get(); }
 StandInEndpoints* HttpServer::standin() const { return impl_->standin.get(); }
+FlowSwitches* HttpServer::flow() const { return impl_->flow.get(); }
 uint16_t HttpServer::port() const { return impl_->port; }
 std::string HttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port.load()); }
 

@@ -3,7 +3,9 @@
 // Endpoints:
 //   GET/HEAD /<path>            a file of the content folder; single byte ranges (206 with
 //                               Content-Range, 416 past the end), exact Content-Length
-//   any      /qor/open/loginUrl the login-address answer: the JSON file given in Options
+//   any      /qor/open/loginUrl the login-address answer: the JSON file given in Options, or (no
+//                               file) the answer of the start-up switches (flow_switches.h)
+//   GET/POST/DELETE /__flow     the start-up switches (flow_switches.h)
 //   any      /sdk/..., /__sdk   the publisher SDK's service, with Options::sdkDir (sdk_endpoints.h)
 //   any      /sink/..., /ads/config, /__sink, /__ads   the vendor stand-ins' sink and ads switches
 //                               (standin_endpoints.h)
@@ -44,6 +46,7 @@ namespace devserver {
 
 class SdkEndpoints;
 class StandInEndpoints;
+class FlowSwitches;
 
 struct Fault {
   int delayMs = 0;
@@ -73,7 +76,7 @@ class HttpServer {
  public:
   struct Options {
     std::string contentDir;    // served under "/"; empty: no files
-    std::string loginUrlFile;  // the answer of /qor/open/loginUrl; empty: 404
+    std::string loginUrlFile;  // the answer of /qor/open/loginUrl; empty: the start-up switches' answer
     std::string sdkDir;        // the publisher SDK's service and its data (sdk_endpoints.h); empty: none
     uint16_t port = 0;         // 0: a free port
     int threads = 128;         // worker threads (one per open connection)
@@ -104,6 +107,8 @@ class HttpServer {
   SdkEndpoints* sdk() const;
   // The vendor stand-ins' sink and ads switches (standin_endpoints.h); null before Start.
   StandInEndpoints* standin() const;
+  // The start-up switches (null before Start).
+  FlowSwitches* flow() const;
 
   // Requests served (control paths excluded), in arrival order; the last 1000 are kept.
   size_t requestCount() const;

@@ -3,7 +3,7 @@
 // that want it as a child process.
 //
 //   devserver [--port N] [--content DIR] [--login-url FILE] [--fault SPEC]... [--threads N]
-//             [--sdk DIR] [--sdk-switch GROUP=MODE[:MS]]... [--ads SPEC]
+//             [--sdk DIR] [--sdk-switch GROUP=MODE[:MS]]... [--ads SPEC] [--flow NAME=VALUE]...
 //             [--game-port N] [--seconds S] [--exit-with-parent]
 //
 // Listens on 127.0.0.1 only. Port 0 (the default) takes a free port. Prints
@@ -21,6 +21,7 @@
 
 #include "engine/log.h"
 #include "tools/devserver/http_server.h"
+#include "tools/devserver/flow_switches.h"
 #include "tools/devserver/sdk_endpoints.h"
 #include "tools/devserver/standin_endpoints.h"
 #ifdef DEVSERVER_HAS_GAME
@@ -36,6 +37,7 @@ int Usage(const char* why) {
   std::fprintf(stderr,
                "usage: devserver [--port N] [--content DIR] [--login-url FILE] [--fault [PATH:]KEY[=V],...]...\n"
                "                 [--threads N] [--sdk DIR] [--sdk-switch GROUP=MODE[:MS]]... [--ads SPEC]\n"
+               "                 [--flow NAME=VALUE]...\n"
                "                 [--game-port N] [--seconds S] [--exit-with-parent]\n"
                "fault keys: delay=MS stall cut=BYTES status=CODE ignore-range length=+-N\n"
                "--ads: the ads stand-in's switches, load=ok|fail,show=ok|fail,close=1,delay=MS,show_ms=MS\n");
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, devserver::Fault>> faults;
   std::vector<std::string> sdkSwitches;
   std::vector<std::string> adsSpecs;
+  std::vector<std::string> flowSwitches;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -92,6 +95,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return Usage("--ads needs a switch spec");
       adsSpecs.emplace_back(v);
+    } else if (a == "--flow") {
+      const char* v = value();
+      if (!v) return Usage("--flow needs NAME=VALUE (tools/devserver/flow_switches.h)");
+      flowSwitches.emplace_back(v);
     } else if (a == "--threads") {
       const char* v = value();
       if (!v || std::atoi(v) < 1) return Usage("--threads needs a positive number");
@@ -132,6 +139,10 @@ int main(int argc, char** argv) {
   for (const auto& spec : adsSpecs) {
     std::string error;
     if (!http.standin()->SetAdsSpec(spec, &error)) return Usage(("--ads: " + error).c_str());
+  }
+  for (const auto& spec : flowSwitches) {
+    std::string error;
+    if (!http.flow()->Set(spec, &error)) return Usage(("--flow: " + error).c_str());
   }
   std::printf("devserver http port %u\n", static_cast<unsigned>(http.port()));
 #ifdef DEVSERVER_HAS_GAME
