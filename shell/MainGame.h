@@ -4,14 +4,26 @@
 // static configuration, initialises the manager hub and registers its configuration handlers on
 // the bus under the owner "MainGame". Before its first frame it starts the SDK start routine. At
 // destruction it removes every registration of "MainGame".
+//
+// The remote configuration (20002 fresh, 20001 the cached copy) is applied to PemvoSDKConfig, the
+// login server is chosen, and either the maintenance notice is shown (until Weihu_finish, 8001) or
+// the login address is requested from GameConfig.requstUrl, again every waitRequestTime seconds
+// until an answer says "success". That answer fills GameConfig, points the book downloader at the
+// content server, starts event collection and the SDK's quick login, and hands over to the update
+// flow (ResUpdateManager.Init).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "core/NetType.h"
 #include "engine/object.h"
 #include "engine/value.h"
+
+namespace eng {
+class WebRequest;
+}
 
 namespace app {
 
@@ -39,9 +51,21 @@ class MainGame : public eng::Behaviour {
   void ConfigFailed(const eng::ValueArray& args);
   void ConfigSucc(const eng::ValueArray& args);
   void Weihufinish(const eng::ValueArray& args);
+  // The completion of the login-address request.
+  void HttpPostRequest(const std::shared_ptr<eng::WebRequest>& uwr);
+  eng::Routine Itor_RequestAddress();
+
+  // The largest login-address answer read (a bigger one is a failed request).
+  static inline size_t maxAnswerBytes = 1u << 20;
 
  private:
   eng::Routine SDKStartRoutine();
+  // The shared steps of ConfigSucc and ConfigFailed.
+  void HandleConfig(const eng::ValueArray& args, bool fresh);
+  void RequestAddress();
+  void FailedAddress(const std::string& why);
+  void InitSdkViews();
+  bool requestInFlight_ = false;
 };
 
 // Registers MainGame (and its scene fields) with the engine's component registry, so scene

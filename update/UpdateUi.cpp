@@ -46,6 +46,15 @@ void HideSysPrompt() {
   if (B().hideSysPrompt) B().hideSysPrompt();
 }
 
+void RefreshWeiHu(const Maintenance& maintenance, int64_t now) {
+  if (B().refreshWeiHu) B().refreshWeiHu(maintenance, now);
+  else eng::Log::Info("update: maintenance notice (no UI shell)");
+}
+
+void CloseWeiHu() {
+  if (B().closeWeiHu) B().closeWeiHu();
+}
+
 std::string GetTextByKey(std::string_view key) { return B().getTextByKey ? B().getTextByKey(key) : std::string(); }
 
 }  // namespace update::ui_calls

@@ -3,7 +3,9 @@
 // Main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,16 @@ void HideSysPrompt();
 // The built-in text of `key`; empty for an unknown key.
 std::string GetTextByKey(std::string_view key);
 
+// The maintenance notice: opened (or refreshed) with the configuration's maintenance record and the
+// time of the configuration event; closed.
+struct Maintenance {
+  std::string rawJson;  // the remote configuration
+  std::string state, message;
+  std::optional<int64_t> startAt, endAt;
+};
+void RefreshWeiHu(const Maintenance& maintenance, int64_t now);
+void CloseWeiHu();
+
 // Until the UI shell is part of the build, these calls go to a table the program (or a test)
 // fills; unset entries only log.
 struct Backend {
@@ -32,6 +44,8 @@ struct Backend {
   std::function<void(const std::string&)> showSysPrompt;
   std::function<void()> hideSysPrompt;
   std::function<std::string(std::string_view)> getTextByKey;
+  std::function<void(const Maintenance&, int64_t)> refreshWeiHu;
+  std::function<void()> closeWeiHu;
 };
 void SetBackend(Backend backend);
 

@@ -115,7 +115,7 @@ TEST_F(FlowSwitches, EveryAnswerMode) {
     EXPECT_FALSE(Address(&error)) << mode;
   }
   set("answer=huge");
-  EXPECT_GT(Call(Url("/qor/open/loginUrl")).body.size(), size_t{60} << 20);
+  EXPECT_GT(Call(Url("/qor/open/loginUrl")).body.size(), size_t{15} << 20);
   set("answer=delay\ndelay_ms=300");
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(Address());

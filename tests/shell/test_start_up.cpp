@@ -99,12 +99,19 @@ TEST_F(StartUp, CreationCopiesTheSceneFieldsAndRegistersTheHandlers) {
   for (auto id : {GameEventType::SDKInit_ConfigFailed, GameEventType::SDKInit_ConfigSucc, GameEventType::Weihu_finish})
     EXPECT_EQ(bus.Owners(id), std::vector<std::string>{"MainGame"});
 
+  // The handlers run (what they do is tested with the start-up's world, tests/shell/test_to_lobby).
+  auto logged = [&](const std::string& part) {
+    for (const auto& t : log.texts())
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  };
   GameEvent::SendEvent(GameEventType::SDKInit_ConfigSucc, {"conf", "time"});
-  EXPECT_TRUE(log.texts().back().starts_with("MainGame.ConfigSucc: 2 arguments"));
+  EXPECT_TRUE(logged("MainGame: the remote configuration arrived"));
+  EXPECT_TRUE(logged("MainGame.ConfigSucc: the event carries no configuration"));
   GameEvent::SendEvent(GameEventType::SDKInit_ConfigFailed, {});
-  EXPECT_TRUE(log.texts().back().starts_with("MainGame.ConfigFailed"));
+  EXPECT_TRUE(logged("MainGame: the remote configuration failed; the cached copy is used"));
   GameEvent::SendEvent(GameEventType::Weihu_finish, {});
-  EXPECT_TRUE(log.texts().back().starts_with("MainGame.Weihufinish"));
+  EXPECT_TRUE(logged("MainGame: a login-address request is on its way already"));
 }
 
 TEST_F(StartUp, SceneDocumentsSetTheFieldsBeforeCreation) {

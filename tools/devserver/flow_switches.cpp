@@ -293,7 +293,7 @@ void FlowSwitches::AnswerLoginAddress(const httplib::Request& req, httplib::Resp
     return;
   }
   if (answer == "huge") {
-    res.set_content(std::string(size_t{64} << 20, ' ') + "{}", "application/json");
+    res.set_content(std::string(size_t{16} << 20, ' ') + "{}", "application/json");
     return;
   }
   if (answer == "delay") std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));

@@ -12,7 +12,7 @@
 // a JSON object; GET /__flow shows them; DELETE /__flow puts every switch back):
 //   answer=ok|fail|refused|notjson|wrongshape|empty|huge|delay   what /qor/open/loginUrl answers
 //                          (fail: 500; refused: "msg" other than "success"; wrongshape: a
-//                          "custom" that does not parse; huge: 64 MiB; delay: after delay_ms)
+//                          "custom" that does not parse; huge: 16 MiB; delay: after delay_ms)
 //   delay_ms=N             the delay of answer=delay
 //   version=TEXT           the app versions the version entry is for ("1.0.0")
 //   hotfix=PATH            the hot-update path below the server ("/hot/"; may hold "{0}")

@@ -1,0 +1,184 @@
+// From the start scene's first frame to module 1's scripts, as the player runs it: the remote
+// configuration, the login address, the update flow, module 1. Each start-up road, as the dev
+// server's switches choose it, with the events seen on the bus in order.
+#include <gtest/gtest.h>
+
+#include "tests/support/log_capture.h"
+#include "tests/support/start_world.h"
+#include "update/UpdateUi.h"
+
+namespace {
+
+using startworld::StartWorld;
+namespace fs = std::filesystem;
+
+std::string Fixture() { return startworld::SourceDir() + "/tests/update/fixtures/source"; }
+
+// The bus: configuration, then the update states 1, 3, 2, 4, 5.
+const std::vector<std::string> kStraightRun = {"20002", "7000:1", "7000:3", "7000:2", "7000:4", "7000:5"};
+
+class ToLobby : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(w.started);
+    std::string error;
+    ASSERT_TRUE(w.Pack(Fixture(), true, &error)) << error;
+    update::ui_calls::Backend b;
+    b.refreshWeiHu = [this](const update::ui_calls::Maintenance& m, int64_t) { notices.push_back(m.state); };
+    b.closeWeiHu = [this] { notices.push_back("closed"); };
+    b.showSysPrompt = [this](const std::string& t) { prompts.push_back(t); };
+    b.openOKDialog = [this](const std::string& msg, std::function<void()> action, const std::string&) {
+      dialogs.push_back(msg);
+      dialogAction = std::move(action);
+    };
+    b.openConfirCancleDialog = [this](const std::string& msg, std::function<void()> action, std::function<void()>,
+                                      const std::string&, const std::string&, const std::string&) {
+      dialogs.push_back(msg);
+      dialogAction = std::move(action);
+    };
+    update::ui_calls::SetBackend(b);
+  }
+  void TearDown() override { update::ui_calls::SetBackend({}); }
+
+  size_t AddressRequests() { return w.server.requestCount("/qor/open/loginUrl"); }
+
+  StartWorld w;
+  std::vector<std::string> notices, prompts, dialogs;
+  std::function<void()> dialogAction;
+};
+
+TEST_F(ToLobby, FirstAndSecondRun) {
+  w.Boot();
+  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby() && !w.Trace().empty(); }));
+  EXPECT_EQ(w.bus, kStraightRun);
+  EXPECT_EQ(w.Trace(), "BaseRequire,package_share,package_lobby,package_plotplayer,package_lobby");
+  EXPECT_EQ(notices, std::vector<std::string>{"closed"});  // a fresh configuration closes the notice
+  // The answer filled the configuration.
+  EXPECT_EQ(app::GameConfig::HotfixVersion, 1);
+  EXPECT_EQ(app::GameConfig::webAddress, w.server.baseUrl() + "/hot/Android/");
+  EXPECT_EQ(app::GameConfig::CdnResUrl, w.server.baseUrl() + "/cdn/1");
+  EXPECT_EQ(app::GameConfig::LoginURL, w.server.baseUrl() + "/login");
+  EXPECT_EQ(content::BookResDownLoadManager::Instance()->baseURL(), w.server.baseUrl() + "/cdn/1");
+  EXPECT_EQ(AddressRequests(), 1u);
+  // The quick login went out.
+  ASSERT_TRUE(w.RunUntil([&] { return app::PemvoSDKConfig::QuickLoginSuc; }, 10));
+
+  w.End();
+  w.Boot();
+  testsupport::LogCapture log;
+  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby() && !w.Trace().empty(); }));
+  EXPECT_EQ(w.bus, kStraightRun);
+  for (const auto& t : log.texts()) EXPECT_EQ(t.find("正在解包文件"), std::string::npos) << t;
+  EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(ToLobby, AMaintenanceWindowHoldsTheLoginAddressUntilItEnds) {
+  ASSERT_TRUE(w.switches().Set("maintenance=1"));
+  w.Boot();
+  ASSERT_TRUE(w.RunUntil([&] { return !notices.empty(); }));
+  w.RunUntil([] { return false; }, 0.5);
+  EXPECT_EQ(notices, std::vector<std::string>{"1"});
+  EXPECT_EQ(AddressRequests(), 0u);
+  EXPECT_EQ(w.bus, std::vector<std::string>{"20002"});
+  // The notice says the window is over.
+  ASSERT_TRUE(w.switches().Set("maintenance=0"));
+  app::GameEvent::SendEvent(app::GameEventType::Weihu_finish);
+  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  EXPECT_EQ(AddressRequests(), 1u);
+  std::vector<std::string> expected = {"20002", "8001", "7000:1", "7000:3", "7000:2", "7000:4", "7000:5"};
+  EXPECT_EQ(w.bus, expected);
+}
+
+TEST_F(ToLobby, AWhiteListedUserPassesTheMaintenanceWindow) {
+  ASSERT_TRUE(w.switches().Set("maintenance=1"));
+  ASSERT_TRUE(w.switches().Set("white_user=reader-7"));
+  w.Boot();
+  eng::PlayerPrefs::SetString("amorvale_PemvoSDKLastLoginId", "reader-7");
+  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  EXPECT_EQ(w.bus, kStraightRun);
+  EXPECT_EQ(notices, std::vector<std::string>{"closed"});
+}
+
+TEST_F(ToLobby, AReviewBuildTakesTheReviewVersions) {
+  ASSERT_TRUE(w.switches().Set("review=1"));
+  w.Boot();
+  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  EXPECT_EQ(w.bus, kStraightRun);
+  EXPECT_TRUE(app::PemvoSDKConfig::openReview);
+  EXPECT_EQ(app::PemvoSDKConfig::openReviewVersion, "1.0.0");
+  EXPECT_EQ(app::GameConfig::configVersion, 101);
+  EXPECT_EQ(app::GameConfig::HotfixVersion, 101);
+  EXPECT_EQ(app::GameConfig::CdnResUrl, w.server.baseUrl() + "/cdn/101");
+}
+
+TEST_F(ToLobby, AForcedUpdateStopsAtItsDialog) {
+  ASSERT_TRUE(w.switches().Set("force_version=9.9.9"));
+  w.Boot();
+  ASSERT_TRUE(w.RunUntil([&] { return !dialogs.empty(); }));
+  w.RunUntil([] { return false; }, 0.3);
+  EXPECT_EQ(w.bus, (std::vector<std::string>{"20002", "7000:1", "7000:3"}));
+  EXPECT_FALSE(w.InLobby());
+  ASSERT_TRUE(dialogAction);
+  dialogAction();
+  EXPECT_TRUE(eng::Application::quitRequested());
+  ASSERT_FALSE(eng::Application::OpenedUrls().empty());
+  EXPECT_EQ(eng::Application::OpenedUrls().back(), app::PemvoSDKConfig::ForceGoogleUrl);
+}
+
+TEST_F(ToLobby, ACacheWipeRebuildsTheWritableFolderInTheSameRun) {
+  w.Boot();
+  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  w.End();
+  // The server's cache marker changes.
+  const fs::path source = w.root.path() / "source";
+  fs::copy(Fixture(), source, fs::copy_options::recursive);
+  std::string cj = testsupport::ReadFile(source / "content.json");
+  cj.replace(cj.find("\"clearCache\": \"1\""), 17, "\"clearCache\": \"2\"");
+  testsupport::WriteFile(source / "content.json", cj);
+  ASSERT_TRUE(w.Pack(source.string(), false));
+  testsupport::WriteFile(w.writable() / "Android" / "stale.brelpak", "stale");
+  w.Boot();
+  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  EXPECT_EQ(w.bus, kStraightRun);
+  EXPECT_TRUE(w.flow()->isClearCache);
+  EXPECT_FALSE(fs::exists(w.writable() / "Android" / "stale.brelpak"));
+  EXPECT_TRUE(fs::exists(w.writable() / "files.txt"));
+}
+
+struct BadAnswer {
+  const char* mode;
+};
+void PrintTo(const BadAnswer& c, std::ostream* os) { *os << c.mode; }
+class BadLoginAddress : public ToLobby, public ::testing::WithParamInterface<BadAnswer> {};
+
+TEST_P(BadLoginAddress, IsAskedForAgainEveryThreeSecondsUntilItIsRight) {
+  ASSERT_TRUE(w.switches().Set(std::string("answer=") + GetParam().mode));
+  w.Boot();
+  testsupport::LogCapture log;
+  // Three failed answers: each a prompt, then the next request 3 s of game time later.
+  ASSERT_TRUE(w.RunUntil([&] { return AddressRequests() >= 3; }, 60));
+  EXPECT_GE(prompts.size(), 2u);
+  EXPECT_EQ(prompts.front(), "Network error");
+  bool warned = false;
+  for (const auto& e : log.entries()) warned = warned || e.text.starts_with("Error HttpPost: ");
+  EXPECT_TRUE(warned);
+  EXPECT_EQ(w.bus, std::vector<std::string>{"20002"});  // no update run yet
+  ASSERT_TRUE(w.switches().Set("answer=ok"));
+  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }, 60));
+  EXPECT_EQ(w.bus, kStraightRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BadLoginAddress,
+                         ::testing::Values(BadAnswer{"fail"}, BadAnswer{"refused"}, BadAnswer{"notjson"}, BadAnswer{"empty"},
+                                           BadAnswer{"wrongshape"}, BadAnswer{"huge"}),
+                         [](const ::testing::TestParamInfo<BadAnswer>& p) { return std::string(p.param.mode); });
+
+TEST_F(ToLobby, AFailedConfigurationUsesNoCopyAndAsksForTheAddressAtOnce) {
+  w.server.sdk()->SetSwitchSpec("config=fail", nullptr);
+  w.Boot();
+  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  EXPECT_EQ(w.bus.front(), "20001");
+  EXPECT_TRUE(notices.empty());  // nothing read, no dialog touched
+}
+
+}  // namespace
