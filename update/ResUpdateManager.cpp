@@ -423,9 +423,17 @@ eng::Routine ResUpdateManager::ItorLoadMoudle(int32_t moudleId, LoadEndCallFunc 
   const bool scriptsOnly = !app::AppConfig::ResBundleMode && app::AppConfig::LuaBundleMode;
   if (app::AppConfig::ResBundleMode || scriptsOnly) {
     const std::string folder = app::AppConfig::DataPath() + app::AppConfig::OsDir() + "/";
-    for (const auto& d : item->file) {
-      if (scriptsOnly && !d->IsLua()) continue;
-      auto request = eng::AssetBundle::LoadFromFileAsync(folder + eng::AsciiLower(d->name));
+    // Every load starts at once (they run one after the other in the background); the bundles are
+    // then taken in the module's order, so a module of many files costs a few frames, not one
+    // frame per file.
+    std::vector<std::shared_ptr<eng::AssetBundleCreateRequest>> requests;
+    for (const auto& d : item->file)
+      requests.push_back(scriptsOnly && !d->IsLua() ? nullptr
+                                                    : eng::AssetBundle::LoadFromFileAsync(folder + eng::AsciiLower(d->name)));
+    for (size_t i = 0; i < item->file.size(); ++i) {
+      const auto& d = item->file[i];
+      const auto& request = requests[i];
+      if (!request) continue;
       co_await request;
       auto bundle = request->assetBundle();
       if (!bundle) {
