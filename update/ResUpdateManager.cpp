@@ -451,6 +451,8 @@ eng::Routine ResUpdateManager::ItorLoadMoudle(int32_t moudleId, LoadEndCallFunc 
       }
     }
   }
+  eng::Log::Info("module " + std::to_string(moudleId) + " loaded; its package " + item->luapackage +
+                 (item->loadscene.empty() ? std::string(", no scene") : ", scene " + item->loadscene));
   if (callFunc) callFunc();
   MoudleManager::DoModuleInit(item->luapackage);
   if (!item->loadscene.empty()) {
