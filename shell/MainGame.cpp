@@ -24,7 +24,8 @@
 #include "sdk/publisher/PemvoTypes.h"
 #include "shell/RemoteConfig.h"
 #include "update/ResUpdateManager.h"
-#include "update/UpdateUi.h"
+#include "ui/CSUIManager.h"
+#include "ui/MessageDialog.h"
 #include "web/WebRequestManager.h"
 
 namespace app {
@@ -70,6 +71,20 @@ void MainGame::OnDestroy() { GameEvent::RemoveEvent(kBusOwner); }
 
 namespace {
 
+// The configuration as the maintenance notice reads it.
+ui::AppConfiguration ToUiConfiguration(const pemvo::PemvoPrimaryAppConf& conf) {
+  ui::AppConfiguration c;
+  c.rawJson = conf.GetRawString();
+  if (auto m = conf.GetMaintenance()) {
+    c.gameMaintenance.state = m->State;
+    if (m->TimePeriod && m->TimePeriod->StartAt)
+      c.gameMaintenance.start = ui::MaintenanceTime{m->TimePeriod->StartAt->Timestamp, m->TimePeriod->StartAt->ToString()};
+    if (m->TimePeriod && m->TimePeriod->EndAt)
+      c.gameMaintenance.end = ui::MaintenanceTime{m->TimePeriod->EndAt->Timestamp, m->TimePeriod->EndAt->ToString()};
+  }
+  return c;
+}
+
 std::string Clip(const std::string& text) {
   constexpr size_t kMax = 4096;
   return text.size() <= kMax ? text : text.substr(0, kMax) + "... (" + std::to_string(text.size()) + " bytes)";
@@ -114,11 +129,14 @@ void MainGame::HandleConfig(const eng::ValueArray& args, bool fresh) {
   const std::string state = maintenance ? maintenance->State : std::string();
   if (InMaintenance(state, startAt, endAt, whiteListed, now)) {
     eng::Log::Info("MainGame: maintenance; the login address waits for its end");
-    update::ui_calls::RefreshWeiHu({conf->GetRawString(), state, maintenance->Message, startAt, endAt}, now);
+    if (const auto& ui = GameManager::Instance()->uiMar(); !eng::IsNull(ui)) ui->RefreshWeiHu(ToUiConfiguration(*conf), now);
+    else eng::Log::Error("MainGame: no UI manager to show the maintenance notice");
     InitSdkViews();
     return;
   }
-  if (fresh || state == "1") update::ui_calls::CloseWeiHu();
+  if (fresh || state == "1") {
+    if (const auto& ui = GameManager::Instance()->uiMar(); !eng::IsNull(ui)) ui->CloseWeiHu();
+  }
   RequestAddress();
   InitSdkViews();
 }
@@ -152,7 +170,7 @@ void MainGame::RequestAddress() {
 void MainGame::FailedAddress(const std::string& why) {
   StartCoroutine(Itor_RequestAddress());
   eng::Log::Warning("Error HttpPost: " + why);
-  update::ui_calls::ShowSysPrompt("Network error");
+  ui::SysPrompt::ShowSysPrompt("Network error");
 }
 
 void MainGame::HttpPostRequest(const std::shared_ptr<eng::WebRequest>& uwr) {

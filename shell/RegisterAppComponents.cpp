@@ -1,6 +1,12 @@
-// Scene documents create the start-up component by name.
+// Scene and template documents create the start-up component and the loading screen's components
+// by name.
 #include "shell/MainGame.h"
+#include "shell/Main_LoadingUI.h"
 #include "engine/component_registry.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "ui/RegisterShellUI.h"
 
 namespace app {
@@ -22,6 +28,21 @@ void RegisterAppComponents() {
     type.Field("useResABMode", &MainGame::useResABMode);
     type.Field("PemvoSDK_USETESTCONF", &MainGame::PemvoSDK_USETESTCONF);
     type.Field("OpenPemvoLog", &MainGame::OpenPemvoLog);
+  });
+  eng::RegisterComponent<Main_LoadingUI>("Main_LoadingUI", [](eng::ComponentType<Main_LoadingUI>& type) {
+    type.Field("Laoding", &Main_LoadingUI::Laoding);
+    type.Field("version", &Main_LoadingUI::version);
+    type.Field("message", &Main_LoadingUI::message);
+    type.Field("sliderPro", &Main_LoadingUI::sliderPro);
+    type.Field("slider", &Main_LoadingUI::slider);
+    type.Field("rect_bg", &Main_LoadingUI::rect_bg);
+    type.Field("progress", &Main_LoadingUI::progress);
+    type.Field("particle", &Main_LoadingUI::particle);
+    type.Field("rect_canvas", &Main_LoadingUI::rect_canvas);
+    type.Field("Vusk", &Main_LoadingUI::Vusk);
+  });
+  eng::RegisterComponent<UpdateVersion>("UpdateVersion", [](eng::ComponentType<UpdateVersion>& type) {
+    type.Field("butConfirm", &UpdateVersion::butConfirm);
   });
 }
 

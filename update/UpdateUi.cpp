@@ -3,58 +3,48 @@
 #include <utility>
 
 #include "engine/log.h"
+#include "ui/CSUIManager.h"
+#include "ui/MessageDialog.h"
+#include "ui/Multiple.h"
 
 namespace update::ui_calls {
 namespace {
 
-Backend& B() {
-  static Backend b;
-  return b;
+std::shared_ptr<ui::CSUIManager> Manager(const std::string& what) {
+  auto m = ui::CSUIManager::Instance();
+  if (eng::IsNull(m)) {
+    eng::Log::Warning("update: no UI manager for " + what);
+    return nullptr;
+  }
+  return m;
 }
 
 }  // namespace
 
-void SetBackend(Backend backend) { B() = std::move(backend); }
-
 void OpenUI(const std::string& uiname) {
-  if (B().openUI) B().openUI(uiname);
-  else eng::Log::Info("update: screen " + uiname + " (no UI shell)");
+  if (auto m = Manager("the screen " + uiname)) m->OpenUI(uiname, "", {});
 }
 
 void CloseUI(const std::string& uiname) {
-  if (B().closeUI) B().closeUI(uiname);
+  auto m = ui::CSUIManager::Instance();
+  if (!eng::IsNull(m)) m->CloseUI(uiname);
 }
 
 void OpenOKDialog(const std::string& msg, std::function<void()> action, const std::string& title,
-                  const std::string& /*confirm*/, const std::string& /*cancel*/) {
-  if (B().openOKDialog) B().openOKDialog(msg, std::move(action), title);
-  else eng::Log::Info("update: dialog " + title + ": " + msg + " (no UI shell)");
+                  const std::string& confirm, const std::string& cancel) {
+  if (auto m = Manager("the dialog \"" + msg + "\"")) m->OpenOKDialog(msg, std::move(action), title, confirm, cancel);
 }
 
 void OpenConfirCancleDialog(const std::string& msg, std::function<void()> action, std::function<void()> cancelAction,
                             const std::string& title, const std::string& confirm, const std::string& cancel) {
-  if (B().openConfirCancleDialog) B().openConfirCancleDialog(msg, std::move(action), std::move(cancelAction), title, confirm, cancel);
-  else eng::Log::Info("update: dialog " + title + ": " + msg + " (no UI shell)");
+  if (auto m = Manager("the dialog \"" + msg + "\""))
+    m->OpenConfirCancleDialog(msg, std::move(action), std::move(cancelAction), title, confirm, cancel);
 }
 
-void ShowSysPrompt(const std::string& text) {
-  if (B().showSysPrompt) B().showSysPrompt(text);
-  else eng::Log::Info("update: prompt " + text);
-}
+void ShowSysPrompt(const std::string& text) { ui::SysPrompt::ShowSysPrompt(text); }
 
-void HideSysPrompt() {
-  if (B().hideSysPrompt) B().hideSysPrompt();
-}
+void HideSysPrompt() { ui::SysPrompt::HideSysPrompt(); }
 
-void RefreshWeiHu(const Maintenance& maintenance, int64_t now) {
-  if (B().refreshWeiHu) B().refreshWeiHu(maintenance, now);
-  else eng::Log::Info("update: maintenance notice (no UI shell)");
-}
-
-void CloseWeiHu() {
-  if (B().closeWeiHu) B().closeWeiHu();
-}
-
-std::string GetTextByKey(std::string_view key) { return B().getTextByKey ? B().getTextByKey(key) : std::string(); }
+std::string GetTextByKey(std::string_view key) { return ui::Multiple::GetTextByKey(key); }
 
 }  // namespace update::ui_calls

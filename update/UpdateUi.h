@@ -1,11 +1,9 @@
-// What the update flow shows: the loading screen, the dialogs, the transient prompt and the
-// built-in texts. One place for the calls into the UI shell, so the flow reads in its own terms.
-// Main thread.
+// What the update flow shows, in its own terms: the loading screen, the dialogs, the transient
+// prompt and the built-in texts of the UI shell (CSUIManager, SysPrompt, Multiple). Without a
+// UI manager (a flow run without the hub) a screen or a dialog is only logged. Main thread.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,31 +20,5 @@ void ShowSysPrompt(const std::string& text);
 void HideSysPrompt();
 // The built-in text of `key`; empty for an unknown key.
 std::string GetTextByKey(std::string_view key);
-
-// The maintenance notice: opened (or refreshed) with the configuration's maintenance record and the
-// time of the configuration event; closed.
-struct Maintenance {
-  std::string rawJson;  // the remote configuration
-  std::string state, message;
-  std::optional<int64_t> startAt, endAt;
-};
-void RefreshWeiHu(const Maintenance& maintenance, int64_t now);
-void CloseWeiHu();
-
-// Until the UI shell is part of the build, these calls go to a table the program (or a test)
-// fills; unset entries only log.
-struct Backend {
-  std::function<void(const std::string&)> openUI, closeUI;
-  std::function<void(const std::string&, std::function<void()>, const std::string&)> openOKDialog;
-  std::function<void(const std::string&, std::function<void()>, std::function<void()>, const std::string&,
-                     const std::string&, const std::string&)>
-      openConfirCancleDialog;
-  std::function<void(const std::string&)> showSysPrompt;
-  std::function<void()> hideSysPrompt;
-  std::function<std::string(std::string_view)> getTextByKey;
-  std::function<void(const Maintenance&, int64_t)> refreshWeiHu;
-  std::function<void()> closeWeiHu;
-};
-void SetBackend(Backend backend);
 
 }  // namespace update::ui_calls

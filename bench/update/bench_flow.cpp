@@ -33,7 +33,7 @@
 #include "content/ContentEnv.h"
 #include "content/Md5Hasher.h"
 #include "tests/support/start_world.h"
-#include "update/UpdateUi.h"
+#include "tests/support/ui_probe.h"
 
 extern char** environ;
 
@@ -108,6 +108,9 @@ class Bench {
       if (Clock::now() > end) return false;
       if (eng::WebRequest::activeRequestCount() > 0) ++net;
       world_->Step();
+      // The download prompt is accepted as soon as it is on screen.
+      for (const auto& d : uiprobe::Dialogs())
+        if (d->data.MsgType == 2) d->ConfireBtnClick();
       ++n;
       if (paced) std::this_thread::sleep_until(start + std::chrono::duration<double>(n / 60.0));
     }
@@ -135,13 +138,6 @@ class Bench {
       Fail("pack (server): " + error);
       return;
     }
-    // The prompt is accepted at once; the rest of the UI only logs.
-    update::ui_calls::Backend b;
-    b.openConfirCancleDialog = [](const std::string&, std::function<void()> action, std::function<void()>,
-                                  const std::string&, const std::string&, const std::string&) {
-      if (action) action();
-    };
-    update::ui_calls::SetBackend(b);
     pemvo::PemvoSDKRunningTimeConfig::REQUEST_TIMEOUT_MS = 60000;
     ok_ = true;
   }

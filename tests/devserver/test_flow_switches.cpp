@@ -156,17 +156,17 @@ TEST_F(FlowSwitches, ConfigurationSwitchesReachTheSdksDocuments) {
     auto d = config();
     ASSERT_TRUE(d.IsObject());
     EXPECT_STREQ(d["maintenance"]["State"].GetString(), "1");
-    EXPECT_TRUE(d["maintenance"]["EndAt"].IsNull());
+    EXPECT_TRUE(d["maintenance"]["EndAt"].IsInt64());  // an hour from now
     EXPECT_STREQ(d["config"]["LoginBox"]["forceVersion"].GetString(), "9.9");
     EXPECT_STREQ(d["config"]["LoginBox"]["whiteList"][0]["userList"].GetString(), "reader-7");
     EXPECT_STREQ(d["config"]["ReviewCheck"]["isOpen"].GetString(), "1");
     EXPECT_STREQ(d["config"]["ReviewCheck"]["version"].GetString(), "1.0.0");
     EXPECT_STREQ(d["config"]["Ad"]["isOpen"].GetString(), "1");  // the rest of the file stays
   }
-  ASSERT_EQ(Call(Url("/__flow"), "POST", "maintenance_seconds=600").status, 200);
+  ASSERT_EQ(Call(Url("/__flow"), "POST", "maintenance_seconds=0").status, 200);
   {
     auto d = config();
-    ASSERT_TRUE(d["maintenance"]["EndAt"].IsInt64());
+    EXPECT_TRUE(d["maintenance"]["EndAt"].IsNull());  // an open period
   }
   ASSERT_EQ(Call(Url("/__flow"), "DELETE").status, 200);
   {

@@ -5,7 +5,7 @@
 
 #include "tests/support/log_capture.h"
 #include "tests/support/start_world.h"
-#include "update/UpdateUi.h"
+#include "tests/support/ui_probe.h"
 
 namespace {
 
@@ -23,36 +23,27 @@ class ToLobby : public ::testing::Test {
     ASSERT_TRUE(w.started);
     std::string error;
     ASSERT_TRUE(w.Pack(Fixture(), true, &error)) << error;
-    update::ui_calls::Backend b;
-    b.refreshWeiHu = [this](const update::ui_calls::Maintenance& m, int64_t) { notices.push_back(m.state); };
-    b.closeWeiHu = [this] { notices.push_back("closed"); };
-    b.showSysPrompt = [this](const std::string& t) { prompts.push_back(t); };
-    b.openOKDialog = [this](const std::string& msg, std::function<void()> action, const std::string&) {
-      dialogs.push_back(msg);
-      dialogAction = std::move(action);
-    };
-    b.openConfirCancleDialog = [this](const std::string& msg, std::function<void()> action, std::function<void()>,
-                                      const std::string&, const std::string&, const std::string&) {
-      dialogs.push_back(msg);
-      dialogAction = std::move(action);
-    };
-    update::ui_calls::SetBackend(b);
   }
-  void TearDown() override { update::ui_calls::SetBackend({}); }
 
   size_t AddressRequests() { return w.server.requestCount("/qor/open/loginUrl"); }
+  // Frames until `done`, noting each prompt text seen on screen.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 30) {
+    return w.RunUntil([&] {
+      if (auto p = uiprobe::Prompt(); !p.empty() && (prompts.empty() || prompts.back() != p)) prompts.push_back(p);
+      return done();
+    }, seconds);
+  }
 
   StartWorld w;
-  std::vector<std::string> notices, prompts, dialogs;
-  std::function<void()> dialogAction;
+  std::vector<std::string> prompts;
 };
 
 TEST_F(ToLobby, FirstAndSecondRun) {
   w.Boot();
-  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby() && !w.Trace().empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby() && !w.Trace().empty(); }));
   EXPECT_EQ(w.bus, kStraightRun);
   EXPECT_EQ(w.Trace(), "BaseRequire,package_share,package_lobby,package_plotplayer,package_lobby");
-  EXPECT_EQ(notices, std::vector<std::string>{"closed"});  // a fresh configuration closes the notice
+  EXPECT_EQ(uiprobe::Notice(), nullptr);
   // The answer filled the configuration.
   EXPECT_EQ(app::GameConfig::HotfixVersion, 1);
   EXPECT_EQ(app::GameConfig::webAddress, w.server.baseUrl() + "/hot/Android/");
@@ -61,31 +52,47 @@ TEST_F(ToLobby, FirstAndSecondRun) {
   EXPECT_EQ(content::BookResDownLoadManager::Instance()->baseURL(), w.server.baseUrl() + "/cdn/1");
   EXPECT_EQ(AddressRequests(), 1u);
   // The quick login went out.
-  ASSERT_TRUE(w.RunUntil([&] { return app::PemvoSDKConfig::QuickLoginSuc; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return app::PemvoSDKConfig::QuickLoginSuc; }, 10));
 
   w.End();
   w.Boot();
   testsupport::LogCapture log;
-  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby() && !w.Trace().empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby() && !w.Trace().empty(); }));
   EXPECT_EQ(w.bus, kStraightRun);
   for (const auto& t : log.texts()) EXPECT_EQ(t.find("正在解包文件"), std::string::npos) << t;
-  EXPECT_TRUE(dialogs.empty());
+  EXPECT_TRUE(uiprobe::Dialogs().empty());
 }
 
 TEST_F(ToLobby, AMaintenanceWindowHoldsTheLoginAddressUntilItEnds) {
   ASSERT_TRUE(w.switches().Set("maintenance=1"));
   w.Boot();
-  ASSERT_TRUE(w.RunUntil([&] { return !notices.empty(); }));
-  w.RunUntil([] { return false; }, 0.5);
-  EXPECT_EQ(notices, std::vector<std::string>{"1"});
+  ASSERT_TRUE(RunUntil([&] { return uiprobe::Notice() != nullptr; }));
+  RunUntil([] { return false; }, 0.5);
+  ASSERT_NE(uiprobe::Notice(), nullptr);
+  EXPECT_EQ(uiprobe::Notice()->conf.gameMaintenance.state, "1");
+  EXPECT_TRUE(uiprobe::Notice()->isWeiHu);  // counting down
   EXPECT_EQ(AddressRequests(), 0u);
   EXPECT_EQ(w.bus, std::vector<std::string>{"20002"});
-  // The notice says the window is over.
+  // The window is over; the notice's refresh button loads the configuration again.
   ASSERT_TRUE(w.switches().Set("maintenance=0"));
-  app::GameEvent::SendEvent(app::GameEventType::Weihu_finish);
-  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  uiprobe::Notice()->ConfireBtnClick();
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby(); }));
+  EXPECT_EQ(uiprobe::Notice(), nullptr);
   EXPECT_EQ(AddressRequests(), 1u);
-  std::vector<std::string> expected = {"20002", "8001", "7000:1", "7000:3", "7000:2", "7000:4", "7000:5"};
+  std::vector<std::string> expected = {"20002", "20002", "7000:1", "7000:3", "7000:2", "7000:4", "7000:5"};
+  EXPECT_EQ(w.bus, expected);
+}
+
+TEST_F(ToLobby, TheEndOfMaintenanceAsksForTheLoginAddress) {
+  ASSERT_TRUE(w.switches().Set("maintenance=1"));
+  w.Boot();
+  ASSERT_TRUE(RunUntil([&] { return uiprobe::Notice() != nullptr; }));
+  ASSERT_TRUE(w.switches().Set("maintenance=0"));
+  app::GameEvent::SendEvent(app::GameEventType::Weihu_finish);  // as the notice sends it
+  app::GameEvent::SendEvent(app::GameEventType::Weihu_finish);  // twice: one request all the same
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby(); }));
+  EXPECT_EQ(AddressRequests(), 1u);
+  std::vector<std::string> expected = {"20002", "8001", "8001", "7000:1", "7000:3", "7000:2", "7000:4", "7000:5"};
   EXPECT_EQ(w.bus, expected);
 }
 
@@ -94,15 +101,15 @@ TEST_F(ToLobby, AWhiteListedUserPassesTheMaintenanceWindow) {
   ASSERT_TRUE(w.switches().Set("white_user=reader-7"));
   w.Boot();
   eng::PlayerPrefs::SetString("amorvale_PemvoSDKLastLoginId", "reader-7");
-  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby(); }));
   EXPECT_EQ(w.bus, kStraightRun);
-  EXPECT_EQ(notices, std::vector<std::string>{"closed"});
+  EXPECT_EQ(uiprobe::Notice(), nullptr);
 }
 
 TEST_F(ToLobby, AReviewBuildTakesTheReviewVersions) {
   ASSERT_TRUE(w.switches().Set("review=1"));
   w.Boot();
-  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby(); }));
   EXPECT_EQ(w.bus, kStraightRun);
   EXPECT_TRUE(app::PemvoSDKConfig::openReview);
   EXPECT_EQ(app::PemvoSDKConfig::openReviewVersion, "1.0.0");
@@ -114,12 +121,14 @@ TEST_F(ToLobby, AReviewBuildTakesTheReviewVersions) {
 TEST_F(ToLobby, AForcedUpdateStopsAtItsDialog) {
   ASSERT_TRUE(w.switches().Set("force_version=9.9.9"));
   w.Boot();
-  ASSERT_TRUE(w.RunUntil([&] { return !dialogs.empty(); }));
-  w.RunUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(RunUntil([&] { return !uiprobe::Dialogs().empty(); }));
+  RunUntil([] { return false; }, 0.3);
   EXPECT_EQ(w.bus, (std::vector<std::string>{"20002", "7000:1", "7000:3"}));
   EXPECT_FALSE(w.InLobby());
-  ASSERT_TRUE(dialogAction);
-  dialogAction();
+  const auto dialogs = uiprobe::Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]->data.titleKey, "UpdateNotice");
+  dialogs[0]->OKBtnClick();
   EXPECT_TRUE(eng::Application::quitRequested());
   ASSERT_FALSE(eng::Application::OpenedUrls().empty());
   EXPECT_EQ(eng::Application::OpenedUrls().back(), app::PemvoSDKConfig::ForceGoogleUrl);
@@ -127,7 +136,7 @@ TEST_F(ToLobby, AForcedUpdateStopsAtItsDialog) {
 
 TEST_F(ToLobby, ACacheWipeRebuildsTheWritableFolderInTheSameRun) {
   w.Boot();
-  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby(); }));
   w.End();
   // The server's cache marker changes.
   const fs::path source = w.root.path() / "source";
@@ -138,7 +147,7 @@ TEST_F(ToLobby, ACacheWipeRebuildsTheWritableFolderInTheSameRun) {
   ASSERT_TRUE(w.Pack(source.string(), false));
   testsupport::WriteFile(w.writable() / "Android" / "stale.brelpak", "stale");
   w.Boot();
-  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby(); }));
   EXPECT_EQ(w.bus, kStraightRun);
   EXPECT_TRUE(w.flow()->isClearCache);
   EXPECT_FALSE(fs::exists(w.writable() / "Android" / "stale.brelpak"));
@@ -156,15 +165,15 @@ TEST_P(BadLoginAddress, IsAskedForAgainEveryThreeSecondsUntilItIsRight) {
   w.Boot();
   testsupport::LogCapture log;
   // Three failed answers: each a prompt, then the next request 3 s of game time later.
-  ASSERT_TRUE(w.RunUntil([&] { return AddressRequests() >= 3; }, 60));
-  EXPECT_GE(prompts.size(), 2u);
+  ASSERT_TRUE(RunUntil([&] { return AddressRequests() >= 3; }, 60));
+  ASSERT_FALSE(prompts.empty());
   EXPECT_EQ(prompts.front(), "Network error");
   bool warned = false;
   for (const auto& e : log.entries()) warned = warned || e.text.starts_with("Error HttpPost: ");
   EXPECT_TRUE(warned);
   EXPECT_EQ(w.bus, std::vector<std::string>{"20002"});  // no update run yet
   ASSERT_TRUE(w.switches().Set("answer=ok"));
-  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }, 60));
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby(); }, 60));
   EXPECT_EQ(w.bus, kStraightRun);
 }
 
@@ -176,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, BadLoginAddress,
 TEST_F(ToLobby, AFailedConfigurationUsesNoCopyAndAsksForTheAddressAtOnce) {
   w.server.sdk()->SetSwitchSpec("config=fail", nullptr);
   w.Boot();
-  ASSERT_TRUE(w.RunUntil([&] { return w.InLobby(); }));
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby(); }));
   EXPECT_EQ(w.bus.front(), "20001");
-  EXPECT_TRUE(notices.empty());  // nothing read, no dialog touched
+  EXPECT_EQ(uiprobe::Notice(), nullptr);  // nothing read, no dialog touched
 }
 
 }  // namespace

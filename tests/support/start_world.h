@@ -49,6 +49,9 @@
 #include "shell/MainGame.h"
 #include "shell/lua/ShellScriptHost.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_probe.h"
+#include "ui/CSUIManager.h"
+#include "ui/Multiple.h"
 #include "tools/devserver/flow_switches.h"
 #include "tools/devserver/http_server.h"
 #include "tools/devserver/sdk_endpoints.h"
@@ -95,6 +98,9 @@ inline void ResetProcess() {
   net::NetWorkManager::ResetForTests();
   eng::Resources::ResetForTests();
   eng::SystemInfo::ResetForTests();
+  ui::CSUIManager::ResetForTests();
+  ui::SysPrompt::sysObj.reset();
+  ui::Multiple::ResetForTests();
   app::AppConfig::ResetForTests();
   app::GameConfig::ResetForTests();
 }
@@ -151,6 +157,7 @@ class StartWorld {
     eng::Application::SetDataPath((root.path() / "app").string());
     eng::Application::SetPersistentDataPath((root.path() / "data").string());
     eng::PlayerPrefs::SetStorePath(storePath);
+    eng::Resources::SetRoot(SourceDir() + "/samples/app/Resources");
     app::GameConfig::SetEndpointHost(app::NetType::net_Test_In, server.baseUrl());
     pemvo::PemvoSDKRunningTimeConfig::SERVER_URL = server.baseUrl();
     pemvo::PemvoSDKRunningTimeConfig::REQUEST_TIMEOUT_MS = 3000;
@@ -159,7 +166,8 @@ class StartWorld {
     app::RegisterAppComponents();
     scenes = eng::SceneDocumentLoader::Install(*engine);
     scenes->AddDocument("Start", R"({"objects": [{"name": "Main", "components": [{"type": "MainGame", "fields": {
-        "netType": )" + std::to_string(options_.netType) + R"(, "useLuaABMode": true, "useResABMode": true}}]}]})");
+        "netType": )" + std::to_string(options_.netType) + R"(, "useLuaABMode": true, "useResABMode": true}}]},)" +
+                                     uiprobe::kRootObjects + "]}");
     scenes->AddDocument("Lobby", R"({"objects": [{"name": "LobbyRoot"}]})");
     bus.clear();
     for (auto t : {app::GameEventType::SDKInit_ConfigSucc, app::GameEventType::SDKInit_ConfigFailed, app::GameEventType::Weihu_finish,

@@ -1,7 +1,7 @@
 // The update flow's test world: a real HTTP server on loopback serving content packed by the
 // content packer, the app package's content, the writable folder and a real settings store in a
-// temporary folder, the frame loop stepped by hand, and a real script host. The only stand-in is
-// the UI: dialogs and prompts are recorded and the test presses their buttons.
+// temporary folder, the frame loop stepped by hand, a real script host, and the UI shell on the
+// start scene's UI roots with the sample app's dialog templates (the test presses their buttons).
 //
 // A "run" is one process of the app: Boot() makes a fresh engine with the hub object, the script
 // host and the update flow, and calls Init; Restart() ends the run the way a process ends (the
@@ -25,6 +25,7 @@
 #include "core/GameEvent.h"
 #include "core/PemvoSDKConfig.h"
 #include "engine/application.h"
+#include "engine/assets/resources.h"
 #include "engine/assets/sprite_atlas.h"
 #include "engine/assets/sprite_atlas_manager.h"
 #include "engine/engine.h"
@@ -40,7 +41,10 @@
 #include "tools/pack/content_packer.h"
 #include "update/MoudleManager.h"
 #include "update/ResUpdateManager.h"
-#include "update/UpdateUi.h"
+#include "tests/support/ui_probe.h"
+#include "ui/CSUIManager.h"
+#include "ui/Multiple.h"
+#include "ui/RegisterShellUI.h"
 
 namespace flowtest {
 
@@ -56,6 +60,11 @@ struct DownloaderReset : content::ResDownLoadManager {
 inline std::string SourceDir() {
   const char* root = std::getenv("SHELL_SOURCE_DIR");
   return std::string(root ? root : ".") + "/tests/update/fixtures/source";
+}
+// The sample app's resource folder: the UI shell's templates.
+inline std::string AppResources() {
+  const char* root = std::getenv("SHELL_SOURCE_DIR");
+  return std::string(root ? root : ".") + "/samples/app/Resources";
 }
 
 struct Dialog {
@@ -86,12 +95,16 @@ class FlowWorld {
     options.threads = 8;
     EXPECT_TRUE(server.Start(options));
     app::GameConfig::webAddress = server.baseUrl() + "/hot/Android/";
-    update::ui_calls::SetBackend(Backend());
+    ui::RegisterShellUIComponents();
+    ui::Multiple::ResetForTests();
+    ui::Multiple::InitValueDic();
+    eng::Resources::ResetForTests();
+    eng::Resources::SetRoot(AppResources());
   }
 
   ~FlowWorld() {
     End();
-    update::ui_calls::SetBackend({});
+    eng::Resources::ResetForTests();
     content::ManifestSignature::ClearPublicKey();
     server.Stop();
     eng::PlayerPrefs::Close();
@@ -130,7 +143,9 @@ class FlowWorld {
     eng::PlayerPrefs::SetStorePath(storePath);
     engine = std::make_unique<eng::Engine>();
     scenes = eng::SceneDocumentLoader::Install(*engine);
+    scenes->AddDocument("Roots", std::string("{\"objects\": [") + uiprobe::kRootObjects + "]}");
     scenes->AddDocument("Lobby", R"({"objects": [{"name": "LobbyRoot"}]})");
+    engine->scenes().LoadScene("Roots");
     app::GameEvent::RegisterEvent("test", app::GameEventType::Res_UpdateStatus,
                                   [this](const eng::ValueArray& a) { states.push_back(static_cast<int>(a.at(0).AsInt())); });
     for (auto t : {app::GameEventType::Res_UpdateProgress, app::GameEventType::Res_BeginUpdate, app::GameEventType::Res_EndUpdate,
@@ -138,6 +153,7 @@ class FlowWorld {
       app::GameEvent::RegisterEvent("test", t, [this, t](const eng::ValueArray& a) { events.push_back({app::ToId(t), a}); });
     hub = eng::GameObject::Create("GameManager");
     eng::GameObject::DontDestroyOnLoad(hub);
+    hub->AddComponent<ui::CSUIManager>();
     host = hub->AddComponent<script::LuaManager>();
     ResUpdateManager::SetStartGameHook([this] {
       ++startGames;
@@ -162,6 +178,8 @@ class FlowWorld {
     app::GameEvent::RemoveEvent(std::nullopt);
     eng::WebRequest::AbortAll();
     eng::PlayerPrefs::Close();
+    ui::CSUIManager::ResetForTests();
+    ui::SysPrompt::sysObj.reset();
     flow = nullptr;
     host.reset();
     hub.reset();
@@ -171,14 +189,19 @@ class FlowWorld {
     End();
     states.clear();
     events.clear();
-    dialogs.clear();
     prompts.clear();
     startGames = 0;
     Boot(init);
   }
 
+  // Frames; the prompt's changes are recorded as they are seen after each frame.
   void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine->Step(1.0 / 60);
+    for (int i = 0; i < frames; ++i) {
+      engine->Step(1.0 / 60);
+      const std::string now = uiprobe::Prompt();
+      if (now != lastPrompt_) prompts.push_back(now.empty() ? "-" : now);
+      lastPrompt_ = now;
+    }
   }
   // Steps until `done` or `frames` frames; false when it never held. Each frame also lets a
   // millisecond of real time pass (the downloader and the server run on their own threads; the
@@ -206,16 +229,33 @@ class FlowWorld {
   std::string Stored(const std::string& key) { return eng::PlayerPrefs::GetString(key); }
   bool HasKey(const std::string& key) { return eng::PlayerPrefs::HasKey(key); }
 
-  // The last dialog, pressed.
+  // The dialogs on screen, oldest first.
+  std::vector<Dialog> Dialogs() const {
+    std::vector<Dialog> out;
+    for (const auto& d : uiprobe::Dialogs())
+      out.push_back({d->data.MsgType == 1 ? "ok" : "confirm", d->data.msgKey, d->data.titleKey,
+                     d->data.MsgType == 1 ? d->data.OkKey : d->data.ConfireKey, d->data.CancleKey, d->data.action,
+                     d->data.cancleAction});
+    return out;
+  }
+  // The newest dialog's button, pressed.
   void Confirm() {
-    ASSERT_FALSE(dialogs.empty());
-    auto action = dialogs.back().action;
-    if (action) action();
+    auto all = uiprobe::Dialogs();
+    ASSERT_FALSE(all.empty());
+    if (all.back()->data.MsgType == 1) all.back()->OKBtnClick();
+    else all.back()->ConfireBtnClick();
   }
   void Cancel() {
-    ASSERT_FALSE(dialogs.empty());
-    auto action = dialogs.back().cancelAction;
-    if (action) action();
+    auto all = uiprobe::Dialogs();
+    ASSERT_FALSE(all.empty());
+    all.back()->CancleBtnClick();
+  }
+  // The screens the UI manager has open.
+  std::vector<std::string> Screens() const {
+    std::vector<std::string> out;
+    if (auto m = ui::CSUIManager::Instance())
+      for (const auto& s : m->ls_AllOpenUI) out.push_back(s.UIname);
+    return out;
   }
 
   testsupport::TempDir root{"flow"};
@@ -228,31 +268,11 @@ class FlowWorld {
   ResUpdateManager* flow = nullptr;
   std::vector<int> states;
   std::vector<std::pair<int32_t, eng::ValueArray>> events;
-  std::vector<Dialog> dialogs;
-  std::vector<std::string> prompts;  // shown; "-" for a hide
-  std::vector<std::string> screens;  // opened; "-name" for a close
+  std::vector<std::string> prompts;  // the prompt's texts as they changed; "-" when it went
   int startGames = 0;
 
  private:
-  update::ui_calls::Backend Backend() {
-    update::ui_calls::Backend b;
-    b.openUI = [this](const std::string& n) { screens.push_back(n); };
-    b.closeUI = [this](const std::string& n) { screens.push_back("-" + n); };
-    b.openOKDialog = [this](const std::string& msg, std::function<void()> action, const std::string& title) {
-      dialogs.push_back({"ok", msg, title, "", "", std::move(action), nullptr});
-    };
-    b.openConfirCancleDialog = [this](const std::string& msg, std::function<void()> action, std::function<void()> cancel,
-                                      const std::string& title, const std::string& confirm, const std::string& cancelKey) {
-      dialogs.push_back({"confirm", msg, title, confirm, cancelKey, std::move(action), std::move(cancel)});
-    };
-    b.showSysPrompt = [this](const std::string& t) { prompts.push_back(t); };
-    b.hideSysPrompt = [this] { prompts.push_back("-"); };
-    b.getTextByKey = [](std::string_view key) {
-      if (key == "download_ask") return std::string("Download {0}?");
-      return "text:" + std::string(key);
-    };
-    return b;
-  }
+  std::string lastPrompt_;
 };
 
 inline std::vector<int> Seq(std::initializer_list<State> s) {

@@ -39,9 +39,9 @@ TEST_F(UpdateFlow, FirstRunExtractsThePackageAndGoesStraightToModuleOne) {
   w.Boot();
   ASSERT_TRUE(w.RunUntil([&] { return w.Loaded(); }));
   EXPECT_EQ(w.states, Seq({State::loadFiles, State::checkUpdate, State::extractFiles, State::downLoad, State::loadSucess}));
-  EXPECT_TRUE(w.dialogs.empty());
+  EXPECT_TRUE(w.Dialogs().empty());
   EXPECT_EQ(w.startGames, 1);
-  EXPECT_EQ(w.screens, std::vector<std::string>{ResUpdateManager::kLoadingUI});
+  EXPECT_EQ(w.Screens(), std::vector<std::string>{ResUpdateManager::kLoadingUI});
   // The bundles, then the game, the three packages, module 1's own package, its scene.
   EXPECT_EQ(w.Trace(), "BaseRequire,package_share,package_lobby,package_plotplayer,package_lobby");
   EXPECT_EQ(w.flow->netResVersion, "2.3.1");
@@ -67,7 +67,7 @@ TEST_F(UpdateFlow, SecondRunExtractsNothingAndAsksNothing) {
   ASSERT_TRUE(w.RunUntil([&] { return w.Loaded(); }));
   EXPECT_EQ(w.states, Seq({State::loadFiles, State::checkUpdate, State::extractFiles, State::downLoad, State::loadSucess}));
   EXPECT_FALSE(LogHas(log, "正在解包文件"));
-  EXPECT_TRUE(w.dialogs.empty());
+  EXPECT_TRUE(w.Dialogs().empty());
   EXPECT_EQ(w.Trace(), "BaseRequire,package_share,package_lobby,package_plotplayer,package_lobby");
 }
 
@@ -79,11 +79,13 @@ TEST_F(UpdateFlow, ChangedContentIsOfferedAndDownloadedWithTheProgressOnTheBus) 
                          testsupport::ReadFile(fs::path(source) / "scripts/package_lobby/LobbyInit.lua") + "\n-- newer\n");
   w.Pack(source, false);
   w.Boot();
-  ASSERT_TRUE(w.RunUntil([&] { return !w.dialogs.empty(); }));
+  ASSERT_TRUE(w.RunUntil([&] { return !w.Dialogs().empty(); }));
   EXPECT_EQ(w.states, Seq({State::loadFiles, State::checkUpdate, State::extractFiles, State::downLoad}));
-  EXPECT_EQ(w.dialogs.back().kind, "confirm");
-  EXPECT_EQ(w.dialogs.back().msg.substr(0, 9), "Download ");
-  EXPECT_NE(w.dialogs.back().msg.find("KB?"), std::string::npos) << w.dialogs.back().msg;
+  const auto ask = w.Dialogs().back();
+  EXPECT_EQ(ask.kind, "confirm");
+  // The built-in text "download_ask" with the module's size.
+  EXPECT_NE(ask.msg.find("New version detected"), std::string::npos) << ask.msg;
+  EXPECT_NE(ask.msg.find("KB</color>"), std::string::npos) << ask.msg;
   w.Confirm();
   ASSERT_TRUE(w.RunUntil([&] { return w.Loaded(); }));
   EXPECT_EQ(w.states, Seq({State::loadFiles, State::checkUpdate, State::extractFiles, State::downLoad, State::loadingWait,
@@ -104,7 +106,7 @@ TEST_F(UpdateFlow, ChangedContentIsOfferedAndDownloadedWithTheProgressOnTheBus) 
 TEST_F(UpdateFlow, DecliningTheDownloadQuits) {
   w.Pack(SourceDir(), false);  // nothing in the package: module 1 must be downloaded
   w.Boot();
-  ASSERT_TRUE(w.RunUntil([&] { return !w.dialogs.empty(); }));
+  ASSERT_TRUE(w.RunUntil([&] { return !w.Dialogs().empty(); }));
   w.Cancel();
   EXPECT_TRUE(eng::Application::quitRequested());
   w.Step(30);
@@ -167,16 +169,17 @@ TEST_P(ForcedUpdate, OnlyAnOlderAppIsStoppedAtTheDialog) {
   w.Boot();
   if (!c.forced) {
     ASSERT_TRUE(w.RunUntil([&] { return w.Loaded(); }));
-    EXPECT_TRUE(w.dialogs.empty());
+    EXPECT_TRUE(w.Dialogs().empty());
     return;
   }
-  ASSERT_TRUE(w.RunUntil([&] { return !w.dialogs.empty(); }));
+  ASSERT_TRUE(w.RunUntil([&] { return !w.Dialogs().empty(); }));
   w.Step(60);
   EXPECT_EQ(w.states, Seq({State::loadFiles, State::checkUpdate}));
-  EXPECT_EQ(w.dialogs.size(), 1u);
-  EXPECT_EQ(w.dialogs[0].kind, "ok");
-  EXPECT_EQ(w.dialogs[0].title, "UpdateNotice");
-  EXPECT_EQ(w.dialogs[0].msg, std::string("Please update to ") + c.required + ".");
+  const auto dialogs = w.Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].kind, "ok");
+  EXPECT_EQ(dialogs[0].title, "UpdateNotice");
+  EXPECT_EQ(dialogs[0].msg, std::string("Please update to ") + c.required + ".");
   EXPECT_FALSE(eng::Application::quitRequested());
   w.Confirm();
   EXPECT_EQ(eng::Application::OpenedUrls(), std::vector<std::string>{"https://store.example/app"});
@@ -199,28 +202,35 @@ TEST_F(UpdateFlow, TheRelayStoresPromptsAsksAndForwards) {
   w.Boot();
   ASSERT_TRUE(w.RunUntil([&] { return w.Loaded(); }));
   auto* dl = content::ResDownLoadManager::Instance();
-  w.prompts.clear();
   w.events.clear();
   dl->AddNotify(7005, {eng::Value("x.brelpak"), eng::Value("0123456789abcdef0123456789abcdef")});
   dl->AddNotify(7006);
+  w.Step(2);  // the prompt is on screen from the next frame's start
+  EXPECT_EQ(w.Stored("x.brelpak"), "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(uiprobe::Prompt(), "Downloading error...");
   dl->AddNotify(7007);
+  w.Step();
+  EXPECT_EQ(uiprobe::Prompt(), "");
+  EXPECT_TRUE(w.events.empty());  // none of the three reaches the bus
   dl->AddNotify(7001, {eng::Value(0.85), eng::Value(int32_t{2}), eng::Value(int64_t{5}), eng::Value(int64_t{10})});
   dl->AddNotify(7008);
   w.Step();
-  EXPECT_EQ(w.Stored("x.brelpak"), "0123456789abcdef0123456789abcdef");
-  EXPECT_EQ(w.prompts, (std::vector<std::string>{"Downloading error...", "-"}));
   ASSERT_EQ(w.events.size(), 2u);
   EXPECT_EQ(w.events[0].first, 7001);
   EXPECT_EQ(w.events[0].second.at(0).AsDouble(), 0.85);
   EXPECT_EQ(w.events[1].first, 7008);
-  ASSERT_EQ(w.dialogs.size(), 1u);
-  EXPECT_EQ(w.dialogs[0].msg, "text:Network_error");
-  EXPECT_EQ(w.dialogs[0].title, "Network_errorTitle");
-  EXPECT_EQ(w.dialogs[0].confirm, "Network_try");
-  EXPECT_EQ(w.dialogs[0].cancel, "quit");
+  auto dialogs = w.Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].msg, ui::Multiple::GetTextByKey("Network_error"));
+  EXPECT_EQ(dialogs[0].title, "Network_errorTitle");
+  EXPECT_EQ(dialogs[0].confirm, "Network_try");
+  EXPECT_EQ(dialogs[0].cancel, "quit");
   dl->PauseDownLoad = true;
   w.Confirm();
   EXPECT_FALSE(dl->PauseDownLoad.load());
+  EXPECT_TRUE(w.Dialogs().empty());
+  dl->AddNotify(7008);
+  w.Step();
   w.Cancel();
   EXPECT_TRUE(eng::Application::quitRequested());
 }

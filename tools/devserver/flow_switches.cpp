@@ -47,7 +47,7 @@ struct FlowSwitches::Impl {
   int hotfixVersion = -1;
   bool review = false;
   bool maintenance = false;
-  int maintenanceSeconds = 0;
+  int maintenanceSeconds = 3600;
   std::string forceVersion;
   std::string whiteUser;
 
@@ -205,7 +205,7 @@ void FlowSwitches::Reset() {
   m.configVersion = 1;
   m.hotfixVersion = -1;
   m.review = m.maintenance = false;
-  m.maintenanceSeconds = 0;
+  m.maintenanceSeconds = 3600;
   m.forceVersion.clear();
   m.whiteUser.clear();
   m.sdk = sdk;

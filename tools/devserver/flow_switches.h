@@ -22,7 +22,7 @@
 //                          review for `version` with this server as the review server (when
 //                          the SDK's service runs)
 //   maintenance=0|1        the configuration's maintenance record says "1" ...
-//   maintenance_seconds=N  ... for the next N seconds (0: an open period)
+//   maintenance_seconds=N  ... for the next N seconds (3600; 0: an open period, no end)
 //   force_version=TEXT     the configuration's "LoginBox"/"forceVersion" ("" leaves the file's)
 //   white_user=ID          the configuration's white list holds ID (the stored last login id)
 // maintenance, force_version and white_user need the SDK's service (--sdk): the switches replace
