@@ -9,8 +9,6 @@
 
 #include "content/ManifestSignature.h"
 #include "core/AppConfig.h"
-#include "core/GameConfig.h"
-#include "sdk/publisher/PemvoSDKRunningTimeConfig.h"
 #include "shell/GameManager.h"
 #include "shell/MainGame.h"
 #include "engine/engine.h"
@@ -79,21 +77,9 @@ bool SetUpApplication(const PlayerOptions& o, fs::path& content) {
   eng::Application::SetDataPath(content.string());
   eng::Application::SetPersistentDataPath(data.string());
   eng::PlayerPrefs::SetStorePath((data / "prefs.sqlite").string());
-  // Deployment settings: the scrambling keys, the login endpoints, the manifest public key, and
-  // the dev server standing in for the login-address endpoint and the SDK's service.
+  // Deployment settings: the scrambling keys and the manifest public key.
   app::AppConfig::ApplyEnvironmentOverrides();
-  app::GameConfig::ApplyEndpointOverridesFromEnvironment();
   content::ManifestSignature::ApplyEnvironmentOverride();
-  if (!o.server.empty()) {
-    for (int env = 0; env <= 7; ++env) {
-      const auto net = static_cast<app::NetType>(env);
-      if (net != app::NetType::net_Official_PemvoSDK && !app::GameConfig::SetEndpointHost(net, o.server)) {
-        std::fprintf(stderr, "player: --server needs http:// or https:// and a host[:port], not '%s'\n", o.server.c_str());
-        return false;
-      }
-    }
-    pemvo::PemvoSDKRunningTimeConfig::SERVER_URL = o.server;
-  }
   return true;
 }
 

@@ -28,10 +28,6 @@ std::string Usage() {
          "  --log FILE       also write the device log to FILE\n"
          "  --quiet          print only the device log's errors (on stderr)\n"
          "  --version V      app version [1.0.0]\n"
-         "  --server URL     the dev server (\"http://127.0.0.1:8091\"): every test environment's\n"
-         "                   login address and the publisher SDK's service\n"
-         "                   (else AMORVALE_LOGIN_ENDPOINTS and PEMVO_SDK_SERVER; a manifest\n"
-         "                   public key from AMORVALE_MANIFEST_PUBLIC_KEY)\n"
          "  --time-limit S   run: real seconds the script may take [60]\n"
          "  --screen WxH     screen size in pixels [1080x1920]\n"
          "  --screenshot F   write the last frame to F (PNG)\n"
@@ -95,7 +91,7 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       error = Usage();
       return std::nullopt;
     } else if (a == "--content" || a == "--scene" || a == "--data" || a == "--platform" || a == "--log" ||
-               a == "--version" || a == "--server") {
+               a == "--version") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
       if (a == "--content") o.content = *v;
@@ -104,7 +100,6 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       if (a == "--platform") o.platform = *v;
       if (a == "--log") o.logFile = *v;
       if (a == "--version") o.version = *v;
-      if (a == "--server") o.server = *v;
     } else if (a == "--frames" || a == "--seconds" || a == "--fps" || a == "--time-limit") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;

@@ -14,7 +14,6 @@ struct PlayerOptions {
   std::string platform = "Android";     // the platform the shell believes it runs on
   std::string version = "1.0.0";
   std::string logFile;
-  std::string server;                   // the dev server: login address and the SDK's service
   std::optional<long long> frames;      // run this many frames...
   std::optional<double> seconds;        // ...or this much game time
   double fps = 0;                       // 0: the target frame rate the app sets (60 without one)
