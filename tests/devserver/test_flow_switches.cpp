@@ -122,6 +122,21 @@ TEST_F(FlowSwitches, EveryAnswerMode) {
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(290));
 }
 
+TEST_F(FlowSwitches, ABrokenAnswerReplacesTheAnswerFile) {
+  dir.Write("login.json", std::string(R"({"msg": "success", "loginUrl": "from-file"})"));
+  Start(false);
+  server.SetLoginUrlFile((dir.path() / "login.json").string());
+  auto a = Address();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->loginUrl, "from-file");
+  ASSERT_TRUE(server.flow()->Set("answer=fail"));
+  EXPECT_EQ(Call(Url("/qor/open/loginUrl")).status, 500);
+  ASSERT_TRUE(server.flow()->Set("answer=ok"));
+  a = Address();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->loginUrl, "from-file");
+}
+
 TEST_F(FlowSwitches, BadSwitchesAreRefused) {
   Start(false);
   for (const char* bad : {"answer=nope", "delay_ms=-1", "config_version=x", "nonsense=1", "noequals", "review=2",

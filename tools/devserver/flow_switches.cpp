@@ -215,6 +215,11 @@ void FlowSwitches::Reset() {
 
 std::string FlowSwitches::Describe() const { return impl_->Describe(); }
 
+bool FlowSwitches::ChangesTheAnswer() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->answer != "ok";
+}
+
 void FlowSwitches::Install(httplib::Server& server) {
   server.Get("/__flow", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(Describe(), "application/json");

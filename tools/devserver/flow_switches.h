@@ -3,7 +3,7 @@
 // (maintenance window, forced app update, white-listed user, review build), so that each start-up
 // path can be reached from the player without editing files.
 //
-// The answer: {"msg": "success", "loginUrl", "cdnUrl", "configVersion", "reviewConfigVersion",
+// The answer (when the server has no answer file, or the answer switch is not "ok"): {"msg": "success", "loginUrl", "cdnUrl", "configVersion", "reviewConfigVersion",
 // "hotFixVersion", "reviewHotFixVersion", "custom"} addressed at this server (the request's Host):
 // login "<base>/login", content "<base>/cdn/{0}", and one "Android" platform entry whose version
 // entry (for `version`) names the hot-update address "<base><hotfix>" ("{0}" takes the version).
@@ -55,6 +55,8 @@ class FlowSwitches {
   void Install(httplib::Server& server);
   // The login-address answer for a request (status and body).
   void AnswerLoginAddress(const httplib::Request& req, httplib::Response& res);
+  // Whether the answer switch is other than "ok" (the server's answer file then gives way).
+  bool ChangesTheAnswer() const;
 
   // One "name=value" switch; false (with `error`) when the name or the value is not known.
   bool Set(std::string_view spec, std::string* error = nullptr);

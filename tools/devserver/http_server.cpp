@@ -395,8 +395,9 @@ struct HttpServer::Impl {
       std::lock_guard lock(mu);
       file = loginFile;
     }
-    if (file.empty()) {
-      // No answer file: the answer the start-up switches make (flow_switches.h).
+    if (file.empty() || flow->ChangesTheAnswer()) {
+      // No answer file, or a switch that breaks the answer: the start-up switches answer
+      // (flow_switches.h).
       flow->AnswerLoginAddress(req, res);
       return;
     }
