@@ -55,7 +55,7 @@ void GameManager::Init() {
   // The maintenance notice reloads the remote configuration through the publisher SDK.
   ui::CSUIManager::SetHooks({[] { PemvoSDKMgr::Instance()->LoadConfig(); }, nullptr});
   keep(_uiMar, AddOnecComponent<ui::CSUIManager>());             // UI manager (ui/)
-  // Slots of managers whose subsystems have not landed yet:
+  // The script host is attached by the layer above (host/), which installs the hook:
   if (scriptHostHooks.attach) keep(_luaMar, scriptHostHooks.attach(*this));  // script host (script/)
   keep(_resMar, AddOnecComponent<update::ResUpdateManager>());    // resource update flow (update/)
   keep(_bookMar, AddOnecComponent<content::BookUpdateManager>());  // book catalogue loader (content/)

@@ -3,6 +3,7 @@
 // server's switches choose it, with the events seen on the bus in order.
 #include <gtest/gtest.h>
 
+#include "content/BookUpdateManager.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/start_world.h"
 #include "tests/support/ui_probe.h"
@@ -152,6 +153,29 @@ TEST_F(ToLobby, ACacheWipeRebuildsTheWritableFolderInTheSameRun) {
   EXPECT_TRUE(w.flow()->isClearCache);
   EXPECT_FALSE(fs::exists(w.writable() / "Android" / "stale.brelpak"));
   EXPECT_TRUE(fs::exists(w.writable() / "files.txt"));
+}
+
+TEST_F(ToLobby, TheBookCatalogueHandsOverToTheUpdateFlowWhichLoadsModuleOneAgain) {
+  // The content server's catalogue, where the login address points the book downloader.
+  testsupport::WriteFile(w.root.path() / "server/cdn/1/upload/book-app/app.json",
+                         R"({"loading": {"list": [{"uri": "pictures/night.png"}]}})");
+  testsupport::WriteFile(w.root.path() / "server/cdn/1/upload/book-app/book-tag-list.json", R"({"tags": []})");
+  w.Boot();
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby() && !w.Trace().empty(); }));
+  auto* client = net::NetWorkManager::Instance()->currentClient().get();
+  const auto& books = app::GameManager::Instance()->bookMar();
+  ASSERT_FALSE(eng::IsNull(books));
+  books->Init();
+  ASSERT_TRUE(RunUntil([&] { return w.bus.size() > kStraightRun.size(); }));
+  RunUntil([] { return false; }, 0.3);
+  std::vector<std::string> expected = kStraightRun;
+  expected.push_back("7000:5");  // the finished state again: module 1 is loaded once more
+  EXPECT_EQ(w.bus, expected);
+  EXPECT_EQ(eng::PlayerPrefs::GetString("app.json"), R"({"loading": {"list": [{"uri": "pictures/night.png"}]}})");
+  // The game was started once: the network manager's client is the same one.
+  EXPECT_EQ(net::NetWorkManager::Instance()->currentClient().get(), client);
+  EXPECT_EQ(w.Trace(), "BaseRequire,package_share,package_lobby,package_plotplayer,package_lobby,package_share,package_lobby,"
+                       "package_plotplayer,package_lobby");
 }
 
 struct BadAnswer {
