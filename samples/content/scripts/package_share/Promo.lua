@@ -11,15 +11,29 @@ local lobbyEventSent = false
 
 function Promo.Stars() return PlayerPrefs.GetInt(STARS_KEY, 0) end
 
--- Once per run: the lobby was reached.
-function Promo.LobbyOpened()
-  if lobbyEventSent then return end
-  lobbyEventSent = true
-  if not PemvoADSDK then
+-- The attribution core with its three analytics adapters, started once.
+local function Attribution()
+  if Promo.attribution ~= nil then return Promo.attribution end
+  Promo.attribution = PemvoADSDK ~= nil
+  if not Promo.attribution then
     Log.Warn("promo", "no attribution core in this build")
-    return
+    return false
   end
-  PemvoADSDK.SendEvent("lobby_open", { books = "3", source = "sample" })
+  PemvoADSDK.AttachVendor(PemvoADVendorFacebook.New())
+  PemvoADSDK.AttachVendor(PemvoADVendorFirebase.New())
+  PemvoADSDK.AttachVendor(PemvoADVendorAppsflyer.New("sample-dev-key", "org.example.lanternlibrary"))
+  PemvoADSDK.Initialize(PemvoSDKConfig.GameId ~= "" and PemvoSDKConfig.GameId or "58230406675")
+  return true
+end
+
+-- Once per run: the lobby was reached (the reader, and the lobby's own event).
+function Promo.LobbyOpened()
+  if lobbyEventSent or not Attribution() then return end
+  lobbyEventSent = true
+  local session = PemvoSession and PemvoSession.Current
+  local reader = session and session:GetUserId() or ("guest-" .. Application.version)
+  PemvoADSDK.SendGeneralEvents(PemvoPlayer.Create(reader, ""))
+  PemvoADSDK.SendEvent("lobby_open", { { "books", "3" }, { "source", "sample" } })
   Log.Info("promo", "attribution event lobby_open sent")
 end
 
