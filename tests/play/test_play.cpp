@@ -201,7 +201,10 @@ TEST(Play, ARunKilledDuringTheDownloadCompletesOnRestart) {
   ASSERT_TRUE(http.requestCount(held) >= 1) << ReadFile(log);
   ::kill(pid, SIGKILL);
   EXPECT_EQ(testing_content::ReapChild(pid, 10), -2);
-  EXPECT_TRUE(fs::exists(data.path() / "amorvale/Android/lobby_texture.brelpak"));
+  // The first file's bytes are on the disk (finished, or still under its download name).
+  const fs::path texture = data.path() / "amorvale/Android/lobby_texture.brelpak";
+  const uint64_t textureSize = fs::file_size(kServed / "hotfix/1/Android/Android/lobby_texture.brelpak");
+  EXPECT_EQ(fs::exists(texture) ? fs::file_size(texture) : fs::file_size(texture.string() + ".download"), textureSize);
 
   http.ClearFaults();
   const fs::path restart = kSource / "tests/play/restart.txt";
@@ -210,6 +213,15 @@ TEST(Play, ARunKilledDuringTheDownloadCompletesOnRestart) {
   ExpectEveryStep(r, restart);
   ExpectContentIdentical(data.path());
   EXPECT_TRUE(fs::exists(data.path() / "amorvale/Android/story_atlas.brelpak"));
-  // The restart fetched only what the killed run had not finished.
-  EXPECT_EQ(http.requestCount("/hotfix/1/Android/Android/lobby_texture.brelpak"), 1u);
+  // The restart fetched only what the killed run had not finished: the first file at most from
+  // its end (a range request), never whole again.
+  int texture_requests = 0;
+  for (const auto& rec : http.requests()) {
+    if (rec.path != "/hotfix/1/Android/Android/lobby_texture.brelpak") continue;
+    if (++texture_requests == 1) continue;
+    std::string range;
+    for (const auto& [k, v] : rec.headers)
+      if (k == "range" || k == "Range") range = v;
+    EXPECT_EQ(range, "bytes=" + std::to_string(textureSize) + "-");
+  }
 }
