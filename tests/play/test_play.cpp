@@ -213,6 +213,6 @@ TEST(Play, ARunKilledDuringTheDownloadCompletesOnRestart) {
   ExpectEveryStep(r, restart);
   ExpectContentIdentical(data.path());
   EXPECT_TRUE(fs::exists(data.path() / "amorvale/Android/story_atlas.brelpak"));
-  // Both files of the download were asked for again or resumed; nothing else of module 1.
+  // The held file was asked for again by the restart, which finished it.
   EXPECT_GE(http.requestCount(held), 2u);
 }
