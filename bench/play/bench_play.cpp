@@ -149,6 +149,7 @@ double Peer(const std::string& base, const std::vector<std::string>& paths, std:
 
 struct Figures {
   std::vector<double> beyond, lobby, peer, peak;
+  std::vector<std::string> order;  // the steps' names as the first run reached them
   std::map<std::string, std::vector<double>> steps;
 } gFigures;
 
@@ -182,7 +183,10 @@ void BM_FirstRunToLobby(benchmark::State& state) {
     gFigures.peer.push_back(peer);
     gFigures.beyond.push_back(lobby - peer);
     gFigures.peak.push_back(run.peakMiB);
-    for (const auto& [name, at] : run.steps) gFigures.steps[name].push_back(at);
+    for (const auto& [name, at] : run.steps) {
+      if (!gFigures.steps.count(name)) gFigures.order.push_back(name);
+      gFigures.steps[name].push_back(at);
+    }
   }
 }
 BENCHMARK(BM_FirstRunToLobby)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -201,11 +205,9 @@ int main(int argc, char** argv) {
   if (!gFigures.lobby.empty()) {
     std::printf("\nfirst run to the lobby, state by state (medians of %zu runs, seconds since the first frame):\n",
                 gFigures.lobby.size());
-    std::vector<std::pair<double, std::string>> order;
-    for (const auto& [name, v] : gFigures.steps) order.emplace_back(Median(v), name);
-    std::sort(order.begin(), order.end());
     double last = 0;
-    for (const auto& [at, name] : order) {
+    for (const auto& name : gFigures.order) {
+      const double at = Median(gFigures.steps[name]);
       std::printf("  %-22s %6.3f s  (+%.3f s)\n", name.c_str(), at, at - last);
       last = at;
     }

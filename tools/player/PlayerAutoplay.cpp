@@ -356,7 +356,7 @@ int PlayerAutoplay::Report(bool appQuit) {
   std::printf("\nplay: the steps (real seconds since the first frame)\n");
   double last = 0;
   for (const auto& r : reached_) {
-    std::printf("  %-22s %7.2f s  (+%.2f s, frame %lld)\n", r.name.c_str(), r.seconds, r.seconds - last, r.frame);
+    std::printf("  %-22s %7.3f s  (+%.3f s, frame %lld)\n", r.name.c_str(), r.seconds, r.seconds - last, r.frame);
     last = r.seconds;
   }
 
