@@ -16,11 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,11 +79,19 @@ FirstRun RunPlayer() {
     r.why = "the player failed: " + out.substr(out.size() > 800 ? out.size() - 800 : 0);
     return r;
   }
-  static const std::regex step(R"(\n  (\w+) +([0-9.]+) s  \(\+)"), peak(R"(peak resident size ([0-9.]+) MiB)");
-  for (std::sregex_iterator it(out.begin(), out.end(), step), end; it != end; ++it)
-    r.steps.emplace_back((*it)[1].str(), std::stod((*it)[2].str()));
-  std::smatch m;
-  if (std::regex_search(out, m, peak)) r.peakMiB = std::stod(m[1].str());
+  // Summary lines: "  <state> <seconds> s  (+...", and "peak resident size <MiB> MiB".
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::string name, unit, plus;
+    double seconds = 0;
+    if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ' && (in >> name >> seconds >> unit >> plus) &&
+        unit == "s" && plus.rfind("(+", 0) == 0)
+      r.steps.emplace_back(name, seconds);
+    static constexpr std::string_view kPeak = "peak resident size ";
+    if (const size_t at = line.find(kPeak); at != std::string::npos)
+      r.peakMiB = std::strtod(line.c_str() + at + kPeak.size(), nullptr);
+  }
   r.ok = !r.steps.empty() && r.steps.back().first == "lobby" && r.peakMiB > 0;
   if (!r.ok) r.why = "no summary in the player's output";
   return r;

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +22,7 @@
 
 #include "../content/child_process.h"
 #include "../content/nginx_fixture.h"
+#include "engine/text.h"
 #include "tests/support/temp_dir.h"
 #include "tools/devserver/game/GameServer.h"
 #include "tools/devserver/http_server.h"
@@ -112,7 +112,9 @@ int ExpectContentIdentical(const fs::path& data) {
     if (e.path().filename() == "cover.png") continue;
     const fs::path packed = PackedFor(rel);
     EXPECT_TRUE(fs::exists(packed)) << rel << " is not a packed file";
-    if (fs::exists(packed)) EXPECT_TRUE(ReadFile(e.path()) == ReadFile(packed)) << rel << " differs from " << packed;
+    if (fs::exists(packed)) {
+      EXPECT_TRUE(ReadFile(e.path()) == ReadFile(packed)) << rel << " differs from " << packed;
+    }
     ++compared;
   }
   return compared;
@@ -152,7 +154,7 @@ TEST(Play, FirstRunAgainstNginxServingThePackedFolder) {
   std::string conf = ReadFile(kSource / "samples/server/nginx.conf");
   for (auto [key, value] : {std::pair<std::string, std::string>{"{{PREFIX}}", prefix.str()}, {"{{ROOT}}", kServed.string()},
                             {"{{PORT}}", std::to_string(port)}, {"{{GAME}}", gameAt}})
-    conf = std::regex_replace(conf, std::regex(std::regex_replace(key, std::regex("[{}]"), "\\$&")), value);
+    conf = eng::ReplaceAll(conf, key, value);
   const fs::path confFile = prefix.path() / "nginx.conf";
   testsupport::WriteFile(confFile, conf);
   const pid_t nginx = ::fork();
@@ -186,8 +188,8 @@ TEST(Play, ARunKilledDuringTheDownloadCompletesOnRestart) {
   opts.contentDir = kServed.string();
   ASSERT_TRUE(http.Start(opts));
   std::string answer = ReadFile(kServed / "qor/open/loginUrl");
-  answer = std::regex_replace(answer, std::regex("@SERVER@"), http.baseUrl());
-  answer = std::regex_replace(answer, std::regex("@GAME@"), "127.0.0.1:" + std::to_string(game.port()));
+  answer = eng::ReplaceAll(answer, "@SERVER@", http.baseUrl());
+  answer = eng::ReplaceAll(answer, "@GAME@", "127.0.0.1:" + std::to_string(game.port()));
   http.SetLoginUrlFile(files.Write("loginUrl.json", answer));
   // The second file of module 1's download never comes: the run is killed while it waits.
   const std::string held = "/hotfix/1/Android/Android/story_atlas.brelpak";
