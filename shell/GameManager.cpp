@@ -2,6 +2,7 @@
 
 #include "ads/GoogleAdMobController.h"
 #include "content/BookUpdateManager.h"
+#include "content/TransientPrompt.h"
 #include "device/DeviceInteract.h"
 #include "publisher/AgreementSigningBehaviour.h"
 #include "publisher/AppRatingBehaviour.h"
@@ -13,6 +14,7 @@
 #include "web/WebRequestManager.h"
 #include "publisher/PemvoSDKMgr.h"
 #include "ui/CSUIManager.h"
+#include "ui/MessageDialog.h"
 #include "update/MoudleManager.h"
 #include "update/ResUpdateManager.h"
 #include "engine/log.h"
@@ -27,12 +29,17 @@ GameManager::GameManager() {
   // the game through the hub.
   update::MoudleManager::SetInitSlot(&MInitLuaTable);
   update::ResUpdateManager::SetStartGameHook([] { GameManager::Instance()->StartGame(); });
+  // The content classes' transient prompt is the UI shell's SysPrompt.
+  content::TransientPrompt::show = [](const std::string& text) { ui::SysPrompt::ShowSysPrompt(text); };
+  content::TransientPrompt::hide = [] { ui::SysPrompt::HideSysPrompt(); };
 }
 
 // The hub object belongs to the scene for the whole process; the hub never destroys it.
 GameManager::~GameManager() {
   update::MoudleManager::SetInitSlot(nullptr);
   update::ResUpdateManager::SetStartGameHook(nullptr);
+  content::TransientPrompt::show = nullptr;
+  content::TransientPrompt::hide = nullptr;
 }
 
 void GameManager::InitManager(std::string_view marName, std::shared_ptr<eng::GameObject>& objMar) {

@@ -178,6 +178,17 @@ TEST_F(ToLobby, TheBookCatalogueHandsOverToTheUpdateFlowWhichLoadsModuleOneAgain
                        "package_plotplayer,package_lobby");
 }
 
+TEST_F(ToLobby, ACatalogueThatIsNotServedShowsTheDownloadErrorPrompt) {
+  // No catalogue files on the content server: the book downloader's request fails and the reader
+  // sees the prompt of the UI shell.
+  w.Boot();
+  ASSERT_TRUE(RunUntil([&] { return w.InLobby(); }));
+  const auto& books = app::GameManager::Instance()->bookMar();
+  ASSERT_FALSE(eng::IsNull(books));
+  books->Init();
+  ASSERT_TRUE(RunUntil([&] { return !prompts.empty() && prompts.back() == "Downloading error..."; }, 20));
+}
+
 struct BadAnswer {
   const char* mode;
 };
