@@ -315,7 +315,7 @@ std::string NewRunDataFolder(const std::string& rootDir, int keep, std::string* 
   const std::string base = "run-" + std::string(stamp) + "-" + std::to_string(::getpid());
   fs::path made;
   for (int n = 0; n < 1000 && made.empty(); ++n) {
-    char suffix[8] = "";
+    char suffix[16] = "";
     if (n > 0) std::snprintf(suffix, sizeof suffix, "-%03d", n);
     const fs::path dir = root / (base + suffix);
     if (fs::create_directory(dir, ec)) made = dir;
