@@ -11,11 +11,8 @@
 // 2. A LocalStorage write with its immediate durable save against the same SQLite statements by
 //    hand (WAL, synchronous=FULL, BEGIN IMMEDIATE, one upsert, COMMIT): the settings store's own
 //    cost plus the attribution layer's.
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "attribution/LocalStorage.h"
@@ -24,6 +21,7 @@
 #include "attribution/PemvoADVendorFacebook.h"
 #include "attribution/PemvoADVendorFirebase.h"
 #include "bench/support/report.h"
+#include "bench/support/sqlite_by_hand.h"
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
@@ -128,13 +126,6 @@ BENCHMARK(BM_PlainFanOutLevelUp);
 
 // ---- durable writes ----
 
-void Check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::abort();
-  }
-}
-
 void BM_LocalStorageWrite(benchmark::State& state) {
   const testsupport::TempDir dir("attribution_bench");
   eng::PlayerPrefs::SetStorePath((dir.path() / "store.sqlite").string());
@@ -152,35 +143,7 @@ BENCHMARK(BM_LocalStorageWrite)->UseRealTime()->MinTime(2.0);
 
 void BM_SqliteByHand(benchmark::State& state) {
   const testsupport::TempDir dir("attribution_bench");
-  const std::string path = (dir.path() / "hand.sqlite").string();
-  sqlite3* db = nullptr;
-  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
-  Check(sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=1048576;"
-                     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;",
-                     nullptr, nullptr, nullptr),
-        db, "setup");
-  sqlite3_stmt *begin = nullptr, *upsert = nullptr, *commit = nullptr;
-  Check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr), db, "prepare");
-  Check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)", -1, &upsert, nullptr), db, "prepare");
-  Check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db, "prepare");
-  int i = 0;
-  for (auto _ : state) {
-    const std::string key = "key" + std::to_string(i % 100);
-    Check(sqlite3_step(begin), db, "begin");
-    sqlite3_reset(begin);
-    sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(upsert, 2, i);
-    ++i;
-    Check(sqlite3_step(upsert), db, "upsert");
-    sqlite3_reset(upsert);
-    Check(sqlite3_step(commit), db, "commit");
-    sqlite3_reset(commit);
-  }
-  sqlite3_finalize(begin);
-  sqlite3_finalize(upsert);
-  sqlite3_finalize(commit);
-  sqlite3_close(db);
+  benchsupport::UpsertByHand(state, (dir.path() / "hand.sqlite").string());
 }
 BENCHMARK(BM_SqliteByHand)->UseRealTime()->MinTime(2.0);
 
