@@ -1,18 +1,13 @@
 #include "tools/pack/content_packer.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 
 #include "content/ContentFileName.h"
 #include "content/GameList.h"
@@ -21,6 +16,7 @@
 #include "content/ScriptScramble.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/text.h"
+#include "tools/pack/pack_files.h"
 
 namespace pack {
 namespace fs = std::filesystem;
@@ -32,30 +28,6 @@ int PackResult::Count(FileChange::Kind k) const {
 namespace {
 
 constexpr const char* kManifests[] = {"files.txt", "version.json", "gamelist.json", "spriteAtlas.txt"};
-
-struct PackError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw PackError("cannot read " + p.string());
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw PackError("cannot write " + p.string());
-}
-
-void ParseJson(rapidjson::Document& doc, const std::string& text, const std::string& where) {
-  doc.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(text.data(), text.size());
-  if (doc.HasParseError())
-    throw PackError(where + ": JSON does not parse at offset " + std::to_string(doc.GetErrorOffset()) + ": " +
-                    rapidjson::GetParseError_En(doc.GetParseError()));
-}
 
 // Regular files below `root`, as sorted relative paths with "/" separators; dot files are skipped.
 std::vector<std::string> FilesBelow(const fs::path& root) {
@@ -242,7 +214,7 @@ class Builder {
           const std::string ext = ExtensionOf(rel);
           if (ext == "prefab" || ext == "spriteatlas" || ext == "json") {
             rapidjson::Document doc;
-            ParseJson(doc, bytes, where);
+            ParseJson(doc, bytes, where, JsonSyntax::Relaxed);
             if (ext == "spriteatlas") AddAtlas(doc, b.name, rel, where, k.path());
           }
           b.writer.Add(entry, std::string_view(bytes));
@@ -275,8 +247,8 @@ class Builder {
 
   void ReadContentJson(const fs::path& path) {
     rapidjson::Document doc;
-    ParseJson(doc, ReadAll(path), "content.json");
-    if (!doc.IsObject()) throw PackError("content.json: not a JSON object");
+    ParseJson(doc, ReadAll(path), "content.json", JsonSyntax::Relaxed);
+    RequireObject(doc, "content.json");
     // Read through const values: rapidjson's non-const member iterators compare ambiguously in C++20.
     const rapidjson::Value& root = doc;
 
@@ -406,38 +378,10 @@ std::set<std::string> OwnedFiles(const fs::path& root, const std::vector<std::st
   return out;
 }
 
-struct Area {
-  std::string label;
-  fs::path staging, target;
-  std::vector<std::string> tops;
-  std::string contentDir;
-};
-
-bool SameBytes(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
-  return ReadAll(a) == ReadAll(b);
-}
-
 }  // namespace
 
 PackResult Pack(const PackOptions& o) {
-  PackResult result;
-  if (o.out.empty()) {
-    result.error = "no output folder";
-    return result;
-  }
-  const fs::path outPath = fs::absolute(o.out).lexically_normal();
-  std::error_code ec;
-  fs::create_directories(outPath.parent_path(), ec);
-  std::string tmpl = (outPath.parent_path() / (outPath.filename().string() + ".staging-XXXXXX")).string();
-  if (!::mkdtemp(tmpl.data())) {
-    result.error = "cannot make a staging folder beside " + outPath.string();
-    return result;
-  }
-  const fs::path staging(tmpl);
-  try {
-    std::vector<Area> areas;
+  return RunStaged(o.out, ".staging", o.dryRun, [&o](const fs::path& staging, const fs::path& out) {
     // The manifests and their signatures (a build without a key removes signatures left by an
     // earlier signed build, which would no longer match).
     std::vector<std::string> tops;
@@ -445,51 +389,19 @@ PackResult Pack(const PackOptions& o) {
       tops.push_back(m);
       tops.push_back(std::string(m) + std::string(content::ManifestSignature::kSuffix));
     }
-    areas.push_back({"out:", staging / "out", outPath, tops, o.platform});
-    if (!o.appContent.empty())
-      areas.push_back({"app:", staging / "app", fs::absolute(o.appContent).lexically_normal(), {o.platform + "/files.txt"},
-                       o.platform + "/" + o.platform});
-    Builder(o).Build(areas[0].staging, areas.size() > 1 ? areas[1].staging : fs::path());
-
-    struct Move {
-      fs::path from, to;
+    const auto owned = [](std::vector<std::string> files, std::string contentDir) {
+      return [files = std::move(files), contentDir = std::move(contentDir)](const fs::path& root) {
+        return OwnedFiles(root, files, contentDir);
+      };
     };
-    std::vector<Move> moves;
-    std::vector<fs::path> removals;
-    for (auto& a : areas) {
-      const auto made = OwnedFiles(a.staging, a.tops, a.contentDir);
-      const auto had = OwnedFiles(a.target, a.tops, a.contentDir);
-      for (auto& f : made) {
-        const fs::path target = a.target / f;
-        FileChange::Kind kind = FileChange::Added;
-        if (had.count(f)) kind = SameBytes(a.staging / f, target) ? FileChange::Unchanged : FileChange::Changed;
-        result.changes.push_back({kind, a.label + f});
-        if (kind != FileChange::Unchanged) moves.push_back({a.staging / f, target});
-      }
-      for (auto& f : had)
-        if (!made.count(f)) {
-          result.changes.push_back({FileChange::Removed, a.label + f});
-          removals.push_back(a.target / f);
-        }
-    }
-    std::sort(result.changes.begin(), result.changes.end(), [](auto& x, auto& y) { return x.path < y.path; });
-    if (!o.dryRun) {
-      for (auto& m : moves) {
-        fs::create_directories(m.to.parent_path());
-        fs::rename(m.from, m.to, ec);
-        if (ec) {
-          ec.clear();
-          fs::copy_file(m.from, m.to, fs::copy_options::overwrite_existing);
-        }
-      }
-      for (auto& r : removals) fs::remove(r, ec);
-    }
-    result.ok = true;
-  } catch (const std::exception& e) {
-    result.error = e.what();
-  }
-  fs::remove_all(staging, ec);
-  return result;
+    std::vector<OutputArea> areas;
+    areas.push_back({"out:", staging / "out", out, owned(tops, o.platform)});
+    if (!o.appContent.empty())
+      areas.push_back({"app:", staging / "app", fs::absolute(o.appContent).lexically_normal(),
+                       owned({o.platform + "/files.txt"}, o.platform + "/" + o.platform)});
+    Builder(o).Build(areas[0].staging, areas.size() > 1 ? areas[1].staging : fs::path());
+    return areas;
+  });
 }
 
 }  // namespace pack
