@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
-#include "child_process.h"
 #include "nginx_fixture.h"
 #include "temp_dir.h"
+#include "tests/support/child_process.h"
 #include "tools/devserver/http_server.h"
 
 namespace {
@@ -25,7 +25,7 @@ int RunScript(const std::string& base) {
             kScript.c_str(), base.c_str(), static_cast<char*>(nullptr));
     std::_Exit(127);
   }
-  return testing_content::ReapChild(pid, 90);
+  return testsupport::ReapChild(pid, 90);
 }
 
 TEST(BookScripts, AgainstTheDevServer) {

@@ -11,12 +11,13 @@
 #include <random>
 
 #include "canned_server.h"
-#include "child_process.h"
 #include "content/Md5Hasher.h"
 #include "engine/settings_store.h"
 #include "temp_dir.h"
+#include "tests/support/child_process.h"
 
 using namespace testing_content;
+using testsupport::ReapChild;
 namespace fs = std::filesystem;
 
 namespace {

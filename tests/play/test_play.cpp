@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "../content/child_process.h"
 #include "../content/nginx_fixture.h"
 #include "engine/text.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/devserver/game/GameServer.h"
 #include "tools/devserver/http_server.h"
@@ -63,7 +63,7 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& log) {
 
 PlayRun Play(const std::vector<std::string>& args, const fs::path& log, double seconds = 240) {
   PlayRun r;
-  r.exitCode = testing_content::ReapChild(Spawn(args, log), seconds);
+  r.exitCode = testsupport::ReapChild(Spawn(args, log), seconds);
   r.out = ReadFile(log);
   return r;
 }
@@ -173,7 +173,7 @@ TEST(Play, FirstRunAgainstNginxServingThePackedFolder) {
                       "--autoplay", kFirstRun.string()},
                      data.path() / "player.log");
   ::kill(nginx, SIGTERM);
-  testing_content::ReapChild(nginx, 5);
+  testsupport::ReapChild(nginx, 5);
   ExpectEveryStep(r, kFirstRun);
   ExpectFirstRunFiles(data.path());
   EXPECT_NE(r.out.find("server http://127.0.0.1:" + std::to_string(port)), std::string::npos);
@@ -202,7 +202,7 @@ TEST(Play, ARunKilledDuringTheDownloadCompletesOnRestart) {
   }
   ASSERT_TRUE(http.requestCount(held) >= 1) << ReadFile(log);
   ::kill(pid, SIGKILL);
-  EXPECT_EQ(testing_content::ReapChild(pid, 10), -2);
+  EXPECT_EQ(testsupport::ReapChild(pid, 10), -2);
   // The first file's bytes are on the disk (finished, or still under its download name).
   const fs::path texture = data.path() / "amorvale/Android/lobby_texture.brelpak";
   const uint64_t textureSize = fs::file_size(kServed / "hotfix/1/Android/Android/lobby_texture.brelpak");

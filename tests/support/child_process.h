@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-namespace testing_content {
+namespace testsupport {
 
 // The child's exit code; -1 when it did not end within `seconds` (it is killed then), -2 when a
 // signal ended it.
@@ -26,4 +26,4 @@ inline int ReapChild(pid_t pid, double seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
-}  // namespace testing_content
+}  // namespace testsupport

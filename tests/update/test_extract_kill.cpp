@@ -16,6 +16,7 @@
 
 #include "content/Md5Hasher.h"
 #include "engine/settings_store.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,21 +30,6 @@ pid_t Spawn(const std::string& root) {
     std::_Exit(127);
   }
   return pid;
-}
-
-// The child's exit code, or -1 when it did not end within `seconds` (it is killed then).
-int Reap(pid_t pid, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
 TEST(KilledExtraction, StartsAgainUntilItCompletesByteIdentical) {
@@ -70,7 +56,7 @@ TEST(KilledExtraction, StartsAgainUntilItCompletesByteIdentical) {
     const pid_t pid = Spawn(root.str());
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 400)(rng)));
     ::kill(pid, SIGKILL);
-    Reap(pid, 10);
+    testsupport::ReapChild(pid, 10);
     size_t present = 0;
     std::error_code ec;
     for (const auto& [name, bytes] : files) {
@@ -88,7 +74,7 @@ TEST(KilledExtraction, StartsAgainUntilItCompletesByteIdentical) {
     }
   }
 
-  ASSERT_EQ(Reap(Spawn(root.str()), 120), 0);
+  ASSERT_EQ(testsupport::ReapChild(Spawn(root.str()), 120), 0);
   EXPECT_EQ(testsupport::ReadFile(marker), manifest);
   eng::PlayerPrefs::SetStorePath(root.str() + "/prefs.sqlite");
   for (const auto& [name, bytes] : files) {
