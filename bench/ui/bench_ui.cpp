@@ -4,8 +4,10 @@
 //    program calling Cairo and Pango directly (its pictures decoded and its texts laid out once,
 //    as such a program would keep them; the pictures scaled by Cairo at every draw): within 1.3x;
 //  - a frame in which nothing changed vs that full draw: at most 5% of it;
-//  - 10,000 running tweens stepped for one frame vs a plain loop computing the same eased values
-//    into the same floats: within 1.5x;
+//  - 10,000 running tweens (DOTween.To with setter callbacks) stepped for one frame vs a plain loop
+//    computing the same eased values into the same floats: within 1.5x; and 10,000 tweens of UI
+//    properties (alpha, colour, anchored position, scale of 10,000 images) vs a plain loop writing
+//    the same eased values into the same properties: within 1.5x too;
 //  - a press and a release on a screen of 500 elements (two raycasts through the event system,
 //    the button's events) as a share of a 60 fps frame: under 2%; a plain loop testing the same
 //    500 rectangles twice is printed for scale.
@@ -29,11 +31,14 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/tween.h"
+#include "engine/ui/tween_shortcuts.h"
 
 namespace {
 
 using namespace eng::ui;
+using eng::Color;
 using eng::Rect;
+using eng::Vector2;
 
 constexpr int kRows = 20;
 constexpr float kRowHeight = 84;
@@ -287,6 +292,105 @@ BENCHMARK(BM_PlainCairoPangoDraw)->Unit(benchmark::kMillisecond);
 constexpr int kTweens = 10000;
 const Ease kEases[4] = {Ease::OutQuad, Ease::InOutSine, Ease::OutCubic, Ease::Linear};
 
+// The UI's own tweens: 10,000 images, each with one running tween of what screens animate (its
+// alpha, its colour, its anchored position, its scale), written through the objects' setters.
+struct TweenedImages {
+  eng::Engine engine;
+  std::shared_ptr<eng::GameObject> canvas;
+  std::vector<std::shared_ptr<Image>> images;
+  TweenedImages() {
+    RegisterUIComponents();
+    DOTween::ResetForTests();
+    canvas = CreateUIObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    images.reserve(kTweens);
+    for (int i = 0; i < kTweens; ++i) {
+      auto go = CreateUIObject("Img", &canvas->transform());
+      images.push_back(go->AddComponent<Image>());
+    }
+  }
+  ~TweenedImages() { DOTween::ResetForTests(); }
+  static Vector2 EndPos(int i) { return {static_cast<float>(i % 100) * 10, static_cast<float>(i / 100) * 10}; }
+  static Color EndColor(int i) { return {0.5f, static_cast<float>(i % 7) / 7, 0.25f, 0.8f}; }
+};
+
+void BM_PropertyTweens10000(benchmark::State& state) {
+  TweenedImages w;
+  for (int i = 0; i < kTweens; ++i) {
+    const auto& img = w.images[static_cast<size_t>(i)];
+    std::shared_ptr<Tween> t;
+    switch (i % 4) {
+      case 0: t = DOFade(img, 0.0f, 1e4f); break;
+      case 1: t = DOColor(img, TweenedImages::EndColor(i), 1e4f); break;
+      case 2: t = DOAnchorPos(std::static_pointer_cast<eng::ui::RectTransform>(img->gameObject()->transformPtr()), TweenedImages::EndPos(i), 1e4f); break;
+      default: t = DOScale(img->gameObject()->transformPtr(), {2, 2, 1}, 1e4f); break;
+    }
+    t->SetEase(kEases[i / 4 % 4]);
+  }
+  DOTween::Update(1.0f / 60, 1.0f / 60);  // every tween has started
+  const float alpha = w.images[0]->color().a;
+  const float x = w.images[2]->rectTransform()->anchoredPosition().x;
+  for (auto _ : state) DOTween::Update(1.0f / 60, 1.0f / 60);
+  if (!(w.images[0]->color().a < alpha) || !(w.images[2]->rectTransform()->anchoredPosition().x > x))
+    state.SkipWithError("the tweens did not move");
+}
+BENCHMARK(BM_PropertyTweens10000)->Unit(benchmark::kMicrosecond);
+
+// The peer: a plain loop over a dense array that eases the same values with the same functions
+// and writes them into the same properties of the same objects, through the same setters (what a
+// hand-written animation of these screens would do). A peer writing plain floats of its own would
+// leave out the property writes, which are part of every UI tween's frame.
+void BM_PlainPropertyLoop10000(benchmark::State& state) {
+  TweenedImages w;
+  struct Plain {
+    Image* image;
+    eng::ui::RectTransform* rect;
+    eng::Transform* transform;
+    int kind;
+    float from[4], to[4];
+    float elapsed, duration;
+    Ease ease;
+  };
+  std::vector<Plain> items;
+  items.reserve(kTweens);
+  for (int i = 0; i < kTweens; ++i) {
+    Image* img = w.images[static_cast<size_t>(i)].get();
+    Plain p{img, img->rectTransform(), &img->transform(), i % 4, {}, {}, 1.0f / 60, 1e4f, kEases[i / 4 % 4]};
+    const Color c = img->color(), e = TweenedImages::EndColor(i);
+    const Vector2 a = img->rectTransform()->anchoredPosition(), b = TweenedImages::EndPos(i);
+    const eng::Vector3 s = img->transform().localScale();
+    switch (p.kind) {
+      case 0: p.from[0] = c.a, p.to[0] = 0; break;
+      case 1: p.from[0] = c.r, p.from[1] = c.g, p.from[2] = c.b, p.from[3] = c.a, p.to[0] = e.r, p.to[1] = e.g, p.to[2] = e.b, p.to[3] = e.a; break;
+      case 2: p.from[0] = a.x, p.from[1] = a.y, p.to[0] = b.x, p.to[1] = b.y; break;
+      default: p.from[0] = s.x, p.from[1] = s.y, p.from[2] = s.z, p.to[0] = 2, p.to[1] = 2, p.to[2] = 1; break;
+    }
+    items.push_back(p);
+  }
+  auto lerp = [](const Plain& p, int k, float e) { return p.from[k] + (p.to[k] - p.from[k]) * e; };
+  for (auto _ : state) {
+    for (Plain& p : items) {
+      p.elapsed += 1.0f / 60;
+      const float e = EvaluateEase(p.ease, std::min(1.0f, p.elapsed / p.duration));
+      switch (p.kind) {
+        case 0: {
+          Color c = p.image->color();
+          c.a = lerp(p, 0, e);
+          p.image->SetColor(c);
+          break;
+        }
+        case 1: p.image->SetColor({lerp(p, 0, e), lerp(p, 1, e), lerp(p, 2, e), lerp(p, 3, e)}); break;
+        case 2: p.rect->SetAnchoredPosition({lerp(p, 0, e), lerp(p, 1, e)}); break;
+        default: p.transform->SetLocalScale({lerp(p, 0, e), lerp(p, 1, e), lerp(p, 2, e)}); break;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainPropertyLoop10000)->Unit(benchmark::kMicrosecond);
+
+// Tweens of values of the caller's own, through setter callbacks (DOTween.To from scripts and the
+// toolkit), beside a plain loop easing the same values into the same floats.
 void BM_Tweens10000(benchmark::State& state) {
   eng::Engine engine;
   DOTween::ResetForTests();
@@ -297,16 +401,21 @@ void BM_Tweens10000(benchmark::State& state) {
     t->SetEase(kEases[i % 4]);
   }
   DOTween::Update(1.0f / 60, 1.0f / 60);  // every tween has started
+  const std::vector<float> first = values;
   for (auto _ : state) {
     DOTween::Update(1.0f / 60, 1.0f / 60);
     benchmark::DoNotOptimize(values.data());
   }
-  if (!(values[4] > 0)) state.SkipWithError("the tweens did not move");
+  // (InOutSine starts too flat to leave 0 in a few frames of 10,000 seconds.)
+  for (size_t i = 0; i < values.size(); ++i)
+    if (kEases[i % 4] != Ease::InOutSine && !(values[i] > first[i])) {
+      state.SkipWithError("the tweens did not move");
+      break;
+    }
   DOTween::ResetForTests();
 }
 BENCHMARK(BM_Tweens10000)->Unit(benchmark::kMicrosecond);
 
-// The peer: the same 10,000 values, eased by the same functions in a plain loop.
 void BM_PlainEasingLoop10000(benchmark::State& state) {
   struct Plain {
     float* target;
@@ -327,6 +436,7 @@ void BM_PlainEasingLoop10000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainEasingLoop10000)->Unit(benchmark::kMicrosecond);
+
 
 // ---- raycasts ----
 
@@ -398,6 +508,8 @@ int main(int argc, char** argv) {
   report.Time("full draw of a 1080x1920 screen vs plain Cairo+Pango", "BM_UIFullDraw", "BM_PlainCairoPangoDraw", 1.3);
   report.Time("unchanged frame vs full draw", "BM_UIUnchangedFrame", "BM_UIFullDraw", 0.05);
   report.Time("10,000 tweens, one frame vs plain easing loop", "BM_Tweens10000", "BM_PlainEasingLoop10000", 1.5);
+  report.Time("10,000 UI property tweens vs plain loop into the same properties", "BM_PropertyTweens10000",
+              "BM_PlainPropertyLoop10000", 1.5);
   const double tap = report.runs().Seconds("BM_PressReleaseRaycast500");
   report.Ratio("press+release over 500 elements, share of a 16.7 ms frame", "BM_PressReleaseRaycast500", tap, 1.0 / 60,
                benchsupport::Report::Better::Lower, 0.02, benchsupport::Quantity::Seconds);

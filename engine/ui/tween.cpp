@@ -9,6 +9,9 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/time.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 
 namespace eng::ui {
 namespace {
@@ -30,8 +33,21 @@ float BounceOut(float t) {
   return 7.5625f * t * t + 0.984375f;
 }
 
+// The manager's list: every tween it steps, in the order they were made (a later tween's write
+// wins over an earlier one's in the same frame), as two arrays of the same order. A record is hot
+// while its tween is inside a loop with nothing to call: it then holds the playing state, and the
+// frame's step eases and writes the value from it without touching the tween. The owners hold the
+// tweens and, for a hot tween with a target, what is needed to ask whether the target lives.
+struct Owner {
+  std::shared_ptr<Tween> tween;
+  const Object* alive = nullptr;  // a hot tween's target, when it has one
+  std::weak_ptr<Object> target;
+};
+bool TargetLives(const Owner& o) { return !o.target.expired() && o.alive->IsAlive(); }
 struct Manager {
-  std::vector<std::shared_ptr<Tween>> tweens;
+  std::vector<detail::HotTween> hot;
+  std::vector<detail::HotWide> wide;
+  std::vector<Owner> owners;
   std::weak_ptr<GameObject> runner;
   bool updating = false;
 };
@@ -40,9 +56,109 @@ Manager& M() {
   return m;
 }
 
+// The properties, written through the objects' own setters (what scripts see is the same).
+inline void Write(TweenProp p, void* o, float v) {
+  switch (p) {
+    case TweenProp::GraphicAlpha: {
+      auto* g = static_cast<Graphic*>(o);
+      Color c = g->color();
+      c.a = v;
+      g->SetColor(c);
+      return;
+    }
+    case TweenProp::GroupAlpha: static_cast<CanvasGroup*>(o)->SetAlpha(v); return;
+    case TweenProp::ImageFill: static_cast<Image*>(o)->SetFillAmount(v); return;
+    case TweenProp::PositionX:
+    case TweenProp::PositionY: {
+      auto* t = static_cast<Transform*>(o);
+      Vector3 pos = t->position();
+      (p == TweenProp::PositionX ? pos.x : pos.y) = v;
+      t->SetPosition(pos);
+      return;
+    }
+    case TweenProp::LocalPositionX:
+    case TweenProp::LocalPositionY: {
+      auto* t = static_cast<Transform*>(o);
+      Vector3 pos = t->localPosition();
+      (p == TweenProp::LocalPositionX ? pos.x : pos.y) = v;
+      t->SetLocalPosition(pos);
+      return;
+    }
+    case TweenProp::ScaleX:
+    case TweenProp::ScaleY: {
+      auto* t = static_cast<Transform*>(o);
+      Vector3 sc = t->localScale();
+      (p == TweenProp::ScaleX ? sc.x : sc.y) = v;
+      t->SetLocalScale(sc);
+      return;
+    }
+    case TweenProp::AnchorPosX:
+    case TweenProp::AnchorPosY: {
+      auto* t = static_cast<RectTransform*>(o);
+      Vector2 a = t->anchoredPosition();
+      (p == TweenProp::AnchorPosX ? a.x : a.y) = v;
+      t->SetAnchoredPosition(a);
+      return;
+    }
+    case TweenProp::CustomFloat: (*static_cast<std::function<void(float)>*>(o))(v); return;
+    default: return;
+  }
+}
+inline void Write(TweenProp p, void* o, Vector2 v) {
+  switch (p) {
+    case TweenProp::AnchorPos: static_cast<RectTransform*>(o)->SetAnchoredPosition(v); return;
+    case TweenProp::SizeDelta: static_cast<RectTransform*>(o)->SetSizeDelta(v); return;
+    case TweenProp::CustomVector2: (*static_cast<std::function<void(Vector2)>*>(o))(v); return;
+    default: return;
+  }
+}
+inline void Write(TweenProp p, void* o, Vector3 v) {
+  switch (p) {
+    case TweenProp::Position: static_cast<Transform*>(o)->SetPosition(v); return;
+    case TweenProp::LocalPosition: static_cast<Transform*>(o)->SetLocalPosition(v); return;
+    case TweenProp::Scale: static_cast<Transform*>(o)->SetLocalScale(v); return;
+    case TweenProp::Rotation: static_cast<Transform*>(o)->SetRotation(Quaternion::Euler(v)); return;
+    case TweenProp::LocalRotation: static_cast<Transform*>(o)->SetLocalEulerAngles(v); return;
+    case TweenProp::AnchorPos3D: static_cast<RectTransform*>(o)->SetAnchoredPosition3D(v); return;
+    case TweenProp::CustomVector3: (*static_cast<std::function<void(Vector3)>*>(o))(v); return;
+    default: return;
+  }
+}
+inline void Write(TweenProp p, void* o, Color v) {
+  switch (p) {
+    case TweenProp::GraphicColor: static_cast<Graphic*>(o)->SetColor(v); return;
+    case TweenProp::CustomColor: (*static_cast<std::function<void(Color)>*>(o))(v); return;
+    default: return;
+  }
+}
+
+// The hot step's write: the record's values at `e`.
+inline void WriteHot(const detail::HotTween& h, const detail::HotWide& w, float e) {
+  const float* a = w.from;
+  const float* b = w.to;
+  switch (h.dims) {
+    case 1: Write(h.prop, h.obj, TweenLerp(h.from, h.to, e)); return;
+    case 2: Write(h.prop, h.obj, Vector2{TweenLerp(h.from, h.to, e), TweenLerp(a[0], b[0], e)}); return;
+    case 3: Write(h.prop, h.obj, Vector3{TweenLerp(h.from, h.to, e), TweenLerp(a[0], b[0], e), TweenLerp(a[1], b[1], e)}); return;
+    default:
+      Write(h.prop, h.obj,
+            Color{TweenLerp(h.from, h.to, e), TweenLerp(a[0], b[0], e), TweenLerp(a[1], b[1], e), TweenLerp(a[2], b[2], e)});
+      return;
+  }
+}
+
+[[gnu::noinline]] void WriteHotOther(const detail::HotTween& h, const detail::HotWide& w, float e) { WriteHot(h, w, e); }
+
 }  // namespace
 
-float EvaluateEase(Ease ease, float t, float s, float period) {
+void WriteTweenProperty(TweenProp p, void* o, float v) { Write(p, o, v); }
+void WriteTweenProperty(TweenProp p, void* o, Vector2 v) { Write(p, o, v); }
+void WriteTweenProperty(TweenProp p, void* o, Vector3 v) { Write(p, o, v); }
+void WriteTweenProperty(TweenProp p, void* o, Color v) { Write(p, o, v); }
+
+namespace {
+// The easing itself, inlined into the manager's frame step.
+[[gnu::always_inline]] inline float Ease01(Ease ease, float t, float s, float period) {
   t = std::clamp(t, 0.0f, 1.0f);
   switch (ease) {
     case Ease::Linear: return t;
@@ -141,6 +257,9 @@ float EvaluateEase(Ease ease, float t, float s, float period) {
   }
   return t;
 }
+}  // namespace
+
+float EvaluateEase(Ease ease, float t, float s, float period) { return Ease01(ease, t, s, period); }
 
 // ---- Tween ----
 
@@ -151,10 +270,12 @@ Tween::Tween() {
 }
 
 Tween& Tween::SetDelay(float seconds) {
+  Cool();
   delay_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
   return *this;
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
+  Cool();
   loops_ = loops < 0 ? -1 : std::max(1, loops);
   loopType_ = type;
   return *this;
@@ -170,6 +291,7 @@ const TweenId& Tween::id() const {
 }
 
 Tween& Tween::SetEase(Ease ease, float overshoot, float period) {
+  Cool();
   ease_ = ease;
   overshoot_ = overshoot;
   period_ = period;
@@ -181,6 +303,7 @@ Tween& Tween::SetEase(Ease ease, float overshoot, float period) {
   return *this;
 }
 Tween& Tween::SetEase(AnimationCurve curve) {
+  Cool();
   cold().curve = std::make_shared<AnimationCurve>(std::move(curve));
   cold_->easeFn = nullptr;
   ease_ = Ease::INTERNAL_Custom;
@@ -188,6 +311,7 @@ Tween& Tween::SetEase(AnimationCurve curve) {
   return *this;
 }
 Tween& Tween::SetEase(std::function<float(float)> fn) {
+  Cool();
   cold().easeFn = std::move(fn);
   cold_->curve.reset();
   ease_ = Ease::INTERNAL_Custom;
@@ -199,6 +323,7 @@ Tween& Tween::SetId(TweenId id) {
   return *this;
 }
 Tween& Tween::SetTarget(std::weak_ptr<Object> target) {
+  Cool();
   auto t = target.lock();
   hasTarget_ = t != nullptr;
   if (!hasTarget_ && !cold_) return *this;
@@ -207,6 +332,7 @@ Tween& Tween::SetTarget(std::weak_ptr<Object> target) {
   return *this;
 }
 Tween& Tween::SetUpdate(bool independent) {
+  Cool();
   independent_ = independent;
   return *this;
 }
@@ -219,6 +345,7 @@ Tween& Tween::SetRelative(bool relative) {
   return *this;
 }
 Tween& Tween::SetTimeScale(float s) {
+  Cool();
   timeScale_ = std::isfinite(s) && s >= 0 ? s : 1;
   return *this;
 }
@@ -231,6 +358,7 @@ Tween& Tween::OnPlay(Callback cb) {
   return *this;
 }
 Tween& Tween::OnUpdate(Callback cb) {
+  Cool();
   cold().onUpdate = std::move(cb);
   slowStep_ = slowStep_ || static_cast<bool>(cold_->onUpdate);
   return *this;
@@ -276,9 +404,31 @@ float Tween::Duration(bool includeLoops) const {
   return duration_ * static_cast<float>(loops_);
 }
 
+float Tween::PlayedTotal() const {
+  if (hotSlot_ >= 0) {
+    const Manager& m = M();
+    const auto i = static_cast<size_t>(hotSlot_);
+    if (i < m.owners.size() && m.owners[i].tween.get() == this && m.hot[i].hot) return m.hot[i].total;
+  }
+  return total_;
+}
+
+void Tween::CoolSlow() {
+  Manager& m = M();
+  const auto i = static_cast<size_t>(hotSlot_);
+  hotSlot_ = -1;
+  if (i >= m.owners.size() || m.owners[i].tween.get() != this || !m.hot[i].hot) return;
+  total_ = m.hot[i].total;
+  m.hot[i].hot = false;
+  m.hot[i].segEnd = -std::numeric_limits<float>::infinity();
+  m.owners[i].alive = nullptr;
+  m.owners[i].target.reset();
+}
+
 float Tween::Elapsed(bool includeLoops) const {
-  if (includeLoops || duration_ <= 0) return total_;
-  return total_ - static_cast<float>(std::min(completedLoops_, loops_ < 0 ? INT_MAX : loops_ - 1)) * duration_;
+  const float total = PlayedTotal();
+  if (includeLoops || duration_ <= 0) return total;
+  return total - static_cast<float>(std::min(completedLoops_, loops_ < 0 ? INT_MAX : loops_ - 1)) * duration_;
 }
 
 float Tween::ElapsedPercentage(bool includeLoops) const {
@@ -288,6 +438,7 @@ float Tween::ElapsedPercentage(bool includeLoops) const {
 }
 
 void Tween::GotoTotal(float total, bool callbacks) {
+  Cool();
   if (killed_) return;
   if (TargetGone()) {
     Kill(false);
@@ -349,10 +500,17 @@ void Tween::Play() {
   if (killed_) return;
   playing_ = true;
 }
-void Tween::Pause() { playing_ = false; }
-void Tween::TogglePause() { playing_ = !playing_; }
+void Tween::Pause() {
+  Cool();
+  playing_ = false;
+}
+void Tween::TogglePause() {
+  Cool();
+  playing_ = !playing_;
+}
 
 void Tween::Restart(bool includeDelay) {
+  Cool();
   if (killed_) return;
   complete_ = false;
   playing_ = true;
@@ -363,6 +521,7 @@ void Tween::Restart(bool includeDelay) {
 }
 
 void Tween::Rewind(bool includeDelay) {
+  Cool();
   if (killed_) return;
   complete_ = false;
   playing_ = false;
@@ -373,6 +532,7 @@ void Tween::Rewind(bool includeDelay) {
 }
 
 void Tween::Goto(float position, bool andPlay) {
+  Cool();
   if (killed_) return;
   complete_ = false;
   delayElapsed_ = delay_;
@@ -381,6 +541,7 @@ void Tween::Goto(float position, bool andPlay) {
 }
 
 void Tween::Complete() {
+  Cool();
   if (killed_ || complete_) return;
   const bool wasAutoKill = autoKill_;
   if (loops_ < 0) {
@@ -393,6 +554,7 @@ void Tween::Complete() {
 }
 
 void Tween::Kill(bool complete) {
+  Cool();
   if (killed_) return;
   if (complete) Complete();
   if (killed_) return;
@@ -423,6 +585,7 @@ Sequence::Sequence() {
 
 void Sequence::Add(const std::shared_ptr<Tween>& t, float at) {
   if (!t || t.get() == this || t->killed_ || t->nested_) return;
+  t->Cool();
   t->nested_ = true;
   // A nested tween's own delay counts as part of its place.
   at += t->delay_;
@@ -548,7 +711,10 @@ void DOTween::EnsureRunner() {
 
 void DOTween::Add(const std::shared_ptr<Tween>& t) {
   if (!t) return;
-  M().tweens.push_back(t);
+  Manager& m = M();
+  m.hot.emplace_back();
+  m.wide.emplace_back();
+  m.owners.push_back({t, nullptr, {}});
   EnsureRunner();
 }
 
@@ -563,30 +729,117 @@ std::shared_ptr<Sequence> DOTween::MakeSequence() {
   return s;
 }
 
+void DOTween::Heat(size_t i) {
+  Manager& m = M();
+  Tween* t = m.owners[i].tween.get();
+  if (!t->Heatable()) return;
+  detail::HotTween& h = m.hot[i];
+  float from[4] = {}, to[4] = {};
+  if (!t->FillHot(h, from, to)) return;
+  h.from = from[0];
+  h.to = to[0];
+  m.wide[i] = {{from[1], from[2], from[3]}, {to[1], to[2], to[3]}};
+  h.total = t->total_;
+  h.speed = t->timeScale_;
+  h.overshoot = t->overshoot_;
+  h.period = t->period_;
+  h.ease = t->ease_;
+  h.independent = t->independent_;
+  h.hasTarget = t->hasTarget_;
+  h.hot = true;
+  if (t->hasTarget_) {
+    m.owners[i].alive = t->cold_->targetRaw;
+    m.owners[i].target = t->cold_->target;
+  }
+  t->hotSlot_ = static_cast<int32_t>(i);
+}
+
+// The step of a tween that is not hot, or whose loop ends now, or whose target went: the tween
+// decides (kept out of the frame's loop so that the hot step stays small). True when it is gone.
+[[gnu::noinline]] bool DOTween::StepCold(size_t i, float scaled, float unscaled) {
+  Manager& m = M();
+  if (m.hot[i].hot) m.owners[i].tween->Cool();
+  Tween* t = m.owners[i].tween.get();
+  if (t->killed_ || t->nested_) return true;
+  t->Advance(t->independent_ ? unscaled : scaled);
+  if (t->killed_) return true;
+  if (t->hasProperty_) Heat(i);
+  return false;
+}
+
 void DOTween::Update(float dt, float unscaledDt) {
   Manager& m = M();
   if (m.updating) return;
   m.updating = true;
+  struct Done {
+    Manager& m;
+    ~Done() { m.updating = false; }
+  } done{m};
   const float scaled = dt * timeScale, unscaled = unscaledDt * timeScale;
-  const size_t n = m.tweens.size();
+  const size_t n = m.owners.size();
   bool anyDead = false;
-  for (size_t i = 0; i < n; ++i) {
-    Tween* t = m.tweens[i].get();
-    if (t->killed_ || t->nested_) {
+  size_t i = 0;
+  const float dts[2] = {scaled, unscaled};
+  // A setter or a callback that throws kills its tween; the others go on.
+  while (i < n) {
+    try {
+      for (; i < n; ++i) {
+        // Setters and callbacks may add tweens: the lists may move, so nothing of them is kept
+        // across a call.
+        detail::HotTween& h = m.hot[i];
+        // A record that is not hot has no end (segEnd is -inf): the first test sends it on.
+        const float total = h.total + dts[h.independent] * h.speed;
+        if (total < h.segEnd) {
+          if (!h.hasTarget || TargetLives(m.owners[i])) {
+            h.total = total;
+            const float frac = (total - h.origin) * h.perSecond;
+            const float eased = Ease01(h.ease, frac, h.overshoot, h.period);
+            if (h.prop == TweenProp::CustomFloat) {
+              (*static_cast<std::function<void(float)>*>(h.obj))(TweenLerp(h.from, h.to, eased));
+            } else {
+              WriteHotOther(h, m.wide[i], eased);
+            }
+            continue;
+          }
+        }
+        if (StepCold(i, scaled, unscaled)) anyDead = true;
+      }
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Tween step failed: ") + e.what() + "; the tween is killed");
+      m.owners[i].tween->Kill(false);
       anyDead = true;
-      continue;
+      ++i;
     }
-    t->Advance(t->independent_ ? unscaled : scaled);
-    if (t->killed_) anyDead = true;
   }
-  if (anyDead) std::erase_if(m.tweens, [](const std::shared_ptr<Tween>& t) { return t->killed_ || t->nested_; });
-  m.updating = false;
+  if (anyDead) {
+    size_t w = 0;
+    for (size_t r = 0; r < m.owners.size(); ++r) {
+      Tween* t = m.owners[r].tween.get();
+      if (t->killed_ || t->nested_) continue;
+      if (w != r) {
+        m.owners[w] = std::move(m.owners[r]);
+        m.hot[w] = m.hot[r];
+        m.wide[w] = m.wide[r];
+        if (m.hot[w].hot) t->hotSlot_ = static_cast<int32_t>(w);
+      }
+      ++w;
+    }
+    m.owners.resize(w);
+    m.hot.resize(w);
+    m.wide.resize(w);
+  }
 }
 
 namespace {
+std::vector<std::shared_ptr<Tween>> Listed() {
+  std::vector<std::shared_ptr<Tween>> out;
+  out.reserve(M().owners.size());
+  for (const Owner& o : M().owners) out.push_back(o.tween);
+  return out;
+}
 template <class F>
 int ForMatching(const TweenId& key, F&& f) {
-  const auto copy = M().tweens;
+  const auto copy = Listed();
   int n = 0;
   for (auto& t : copy)
     if (t->IsActive() && !t->nested() && t->HasTargetOrId(key)) {
@@ -602,7 +855,7 @@ int DOTween::Kill(const TweenId& key, bool complete) {
 }
 
 int DOTween::KillAll(bool complete) {
-  const auto copy = M().tweens;
+  const auto copy = Listed();
   int n = 0;
   for (auto& t : copy)
     if (t->IsActive() && !t->nested()) {
@@ -626,29 +879,34 @@ int DOTween::Restart(const TweenId& key) {
 }
 
 bool DOTween::IsTweening(const TweenId& key) {
-  for (auto& t : M().tweens)
-    if (t->IsPlaying() && !t->nested() && t->HasTargetOrId(key)) return true;
+  for (const Owner& o : M().owners)
+    if (o.tween->IsPlaying() && !o.tween->nested() && o.tween->HasTargetOrId(key)) return true;
   return false;
 }
 
 int DOTween::TotalPlayingTweens() {
   int n = 0;
-  for (auto& t : M().tweens)
-    if (t->IsPlaying() && !t->nested()) ++n;
+  for (const Owner& o : M().owners)
+    if (o.tween->IsPlaying() && !o.tween->nested()) ++n;
   return n;
 }
 
 std::vector<std::shared_ptr<Tween>> DOTween::TweensById(const TweenId& id) {
   std::vector<std::shared_ptr<Tween>> out;
-  for (auto& t : M().tweens)
-    if (t->IsActive() && !t->nested() && t->HasTargetOrId(id)) out.push_back(t);
+  for (const Owner& o : M().owners)
+    if (o.tween->IsActive() && !o.tween->nested() && o.tween->HasTargetOrId(id)) out.push_back(o.tween);
   return out;
 }
 
 void DOTween::ResetForTests() {
   Manager& m = M();
-  for (auto& t : m.tweens) t->killed_ = true;
-  m.tweens.clear();
+  for (Owner& o : m.owners) {
+    o.tween->killed_ = true;
+    o.tween->hotSlot_ = -1;
+  }
+  m.owners.clear();
+  m.hot.clear();
+  m.wide.clear();
   m.runner.reset();
   timeScale = 1;
   defaultEaseType = Ease::OutQuad;

@@ -17,8 +17,12 @@
 // in Update. Main thread only.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -64,6 +68,55 @@ struct TweenId {
 };
 
 class Sequence;
+
+// What a tween writes. The shortcuts' properties are written by the manager straight into their
+// object; Custom* is a setter given to DOTween::To.
+enum class TweenProp : uint8_t {
+  None,
+  // float
+  GraphicAlpha, GroupAlpha, ImageFill, PositionX, PositionY, LocalPositionX, LocalPositionY, ScaleX, ScaleY,
+  AnchorPosX, AnchorPosY, CustomFloat,
+  // Vector2
+  AnchorPos, SizeDelta, CustomVector2,
+  // Vector3
+  Position, LocalPosition, Scale, Rotation, LocalRotation, AnchorPos3D, CustomVector3,
+  // Color
+  GraphicColor, CustomColor,
+};
+
+namespace detail {
+// A playing tween's state inside one loop, as the manager keeps it in its dense list while the
+// tween has nothing to call and nothing to decide before the loop ends: the frame's step is then
+// a few loads, the easing and one property write, without touching the tween object.
+struct HotTween {
+  float total = 0;  // seconds played, loops included
+  // The loop's end on that clock, and the fraction of the loop at `total`: (total - origin) *
+  // perSecond (the origin is the loop's end and perSecond negative on the way back of a yoyo).
+  float segEnd = -std::numeric_limits<float>::infinity();  // -inf while not hot
+  float origin = 0;
+  float perSecond = 0;
+  float speed = 1;  // the tween's own time scale
+  float overshoot = 0, period = 0;
+  Ease ease = Ease::Linear;
+  TweenProp prop = TweenProp::None;
+  uint8_t dims = 1;  // 1 float, 2 Vector2, 3 Vector3, 4 Color
+  bool hot = false;  // the record holds the tween's state
+  bool independent = false;
+  bool hasTarget = false;  // the owner's record says whether the target lives
+  void* obj = nullptr;     // the object written, or the custom setter (in the setter pool)
+  float from = 0, to = 0;  // the value's first component (the others are in HotWide)
+};
+// The other components of a hot tween's Vector2, Vector3 or Color, in a list beside the records.
+struct HotWide {
+  float from[3]{}, to[3]{};
+};
+}  // namespace detail
+
+// Writes a value into a tween's property (the object is the one the property belongs to).
+void WriteTweenProperty(TweenProp prop, void* obj, float v);
+void WriteTweenProperty(TweenProp prop, void* obj, Vector2 v);
+void WriteTweenProperty(TweenProp prop, void* obj, Vector3 v);
+void WriteTweenProperty(TweenProp prop, void* obj, Color v);
 
 class Tween {
  public:
@@ -124,6 +177,17 @@ class Tween {
   void Advance(float dt);
 
  protected:
+  // Fills the manager's dense record for the loop the tween is in; false when it cannot be
+  // stepped there (a custom ease, an incremental loop after the first, nothing to write).
+  virtual bool FillHot(detail::HotTween& /*hot*/, float (&/*from*/)[4], float (&/*to*/)[4]) { return false; }
+  // Takes the state back from the manager's dense record, if the tween is there. Every
+  // operation that reads or changes the playing state calls it first.
+  void Cool() {
+    if (hotSlot_ >= 0) CoolSlow();
+  }
+  // Seconds played, loops included (also while the manager steps the tween in its dense list).
+  float PlayedTotal() const;
+  bool TargetAlive() const { return !cold_->target.expired() && cold_->targetRaw->IsAlive(); }
   Tween();
   // Takes the start values (once, when the tween first runs after its delay).
   virtual void Startup() {}
@@ -157,6 +221,8 @@ class Tween {
   bool autoKill_ : 1 = true;
   bool playCalled_ : 1 = false;
   bool relative_ : 1 = false;
+  bool hasProperty_ : 1 = false;  // a Tweener that can be stepped in the manager's dense list
+  int32_t hotSlot_ = -1;          // its index there while it is
 
  private:
   friend class Sequence;
@@ -174,8 +240,12 @@ class Tween {
   void GotoTotal(float total, bool callbacks);
   float EaseAt(float t) const;
   bool TargetGone() const { return hasTarget_ && !TargetAlive(); }
-  // While the weak reference holds, the object is still in memory and may be asked directly.
-  bool TargetAlive() const { return !cold_->target.expired() && cold_->targetRaw->IsAlive(); }
+  // Whether the manager may step the tween in its dense list now (FillHot decides the rest).
+  bool Heatable() const {
+    return hasProperty_ && hotSlot_ < 0 && started_ && playing_ && !complete_ && !killed_ && !slowStep_ && !nested_ &&
+           duration_ > 0 && delayElapsed_ >= delay_ && (!hasTarget_ || TargetAlive());
+  }
+  void CoolSlow();
   void Call(const Callback& cb, const char* what);
   void FinishKill();
 
@@ -200,20 +270,112 @@ inline Vector2 TweenSub(Vector2 a, Vector2 b) { return a - b; }
 inline Vector3 TweenSub(Vector3 a, Vector3 b) { return a - b; }
 inline Color TweenSub(Color a, Color b) { return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}; }
 
+// The tweened value types as the dense list keeps them (up to four floats).
+inline void TweenStore(float v, float* out) { out[0] = v; }
+inline void TweenStore(Vector2 v, float* out) { out[0] = v.x, out[1] = v.y; }
+inline void TweenStore(Vector3 v, float* out) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
+inline void TweenStore(Color v, float* out) { out[0] = v.r, out[1] = v.g, out[2] = v.b, out[3] = v.a; }
+template <class T>
+constexpr TweenProp CustomTweenProp() {
+  if constexpr (std::is_same_v<T, float>) return TweenProp::CustomFloat;
+  else if constexpr (std::is_same_v<T, Vector2>) return TweenProp::CustomVector2;
+  else if constexpr (std::is_same_v<T, Vector3>) return TweenProp::CustomVector3;
+  else if constexpr (std::is_same_v<T, Color>) return TweenProp::CustomColor;
+  else return TweenProp::None;
+}
+template <class T>
+constexpr uint8_t TweenDims() {
+  if constexpr (std::is_same_v<T, Vector2>) return 2;
+  else if constexpr (std::is_same_v<T, Vector3>) return 3;
+  else if constexpr (std::is_same_v<T, Color>) return 4;
+  else return 1;
+}
+
+namespace detail {
+// The setters of the tweens of one value type, side by side in creation order, each at an address
+// that stays while its tween holds it: the manager's frame step calls them one after the other
+// and finds them close together instead of inside tweens spread over the heap. Main thread only;
+// never destroyed (tweens may outlive the statics).
+template <class T>
+class SetterPool {
+ public:
+  using Fn = std::function<void(T)>;
+  static SetterPool& Get() {
+    static auto* pool = new SetterPool;
+    return *pool;
+  }
+  Fn* Take(Fn f) {
+    Fn* slot;
+    if (!free_.empty()) {
+      slot = free_.back();
+      free_.pop_back();
+    } else {
+      slot = &slots_.emplace_back();
+    }
+    *slot = std::move(f);
+    return slot;
+  }
+  void Give(Fn* slot) {
+    Fn gone = std::move(*slot);  // destroyed after the slot is free again
+    *slot = nullptr;
+    free_.push_back(slot);
+  }
+
+ private:
+  std::deque<Fn> slots_;
+  std::vector<Fn*> free_;
+};
+
+// A tween's setter, kept in the pool.
+template <class T>
+class SetterSlot {
+ public:
+  SetterSlot() = default;
+  explicit SetterSlot(std::function<void(T)> f) {
+    if (f) fn_ = SetterPool<T>::Get().Take(std::move(f));
+  }
+  SetterSlot(const SetterSlot&) = delete;
+  SetterSlot& operator=(const SetterSlot&) = delete;
+  ~SetterSlot() { reset(); }
+  explicit operator bool() const { return fn_ != nullptr; }
+  void operator()(T v) const { (*fn_)(v); }
+  std::function<void(T)>* get() const { return fn_; }
+  void reset() {
+    if (auto* f = fn_) {
+      fn_ = nullptr;
+      SetterPool<T>::Get().Give(f);
+    }
+  }
+
+ private:
+  std::function<void(T)>* fn_ = nullptr;
+};
+}  // namespace detail
+
 template <class T>
 class Tweener : public Tween {
  public:
   using Getter = std::function<T()>;
   using Setter = std::function<void(T)>;
 
+  // A tween of any value: `get` is asked once, at the start; `set` is called every frame.
   Tweener(Getter get, Setter set, T end, float duration)
       : set_(std::move(set)), end_(end), startup_(std::make_unique<StartupValues>()) {
     startup_->get = std::move(get);
     duration_ = duration > 0 ? duration : 0;
     isFloat_ = std::is_same_v<T, float>;
+    prop_ = CustomTweenProp<T>();
+    hasProperty_ = prop_ != TweenProp::None;
+  }
+  // A tween of a property of `obj` (the shortcuts; `obj` is of the class the property belongs to,
+  // and is the tween's target, set by the caller): written directly, no setter.
+  Tweener(TweenProp prop, void* obj, Getter get, T end, float duration) : Tweener(std::move(get), nullptr, end, duration) {
+    prop_ = prop;
+    obj_ = obj;
+    hasProperty_ = obj != nullptr;
   }
   // The first loop's value at `eased`, without the virtual call.
-  void ApplyFirstLoop(float eased) { set_(TweenLerp(start_, end_, eased)); }
+  void ApplyFirstLoop(float eased) { Set(TweenLerp(start_, end_, eased)); }
 
   // Plays from `from` (or from the end value, when none is given, to the value at start) instead.
   Tweener& From() {
@@ -228,6 +390,7 @@ class Tweener : public Tween {
     return *this;
   }
   Tweener& ChangeEndValue(T end) {
+    Cool();
     end_ = end;
     if (!startup_) change_ = TweenSub(end_, start_);
     return *this;
@@ -257,27 +420,57 @@ class Tweener : public Tween {
     if (loop > 0 && incremental()) {
       for (int i = 0; i < loop; ++i) v = TweenAdd(v, change_);
     }
-    set_(v);
+    Set(v);
   }
   void Released() override {
-    set_ = nullptr;
+    set_.reset();
+    obj_ = nullptr;
     startup_.reset();
+  }
+  bool FillHot(detail::HotTween& h, float (&from)[4], float (&to)[4]) override {
+    const bool custom = prop_ == CustomTweenProp<T>();
+    if (custom ? !set_ : obj_ == nullptr) return false;
+    const double li = std::floor(static_cast<double>(total_) / duration_);
+    if (loops_ >= 0 && li >= loops_) return false;
+    if (li > 0 && incremental()) return false;
+    const int loop = static_cast<int>(li);
+    const float segStart = static_cast<float>(loop) * duration_;
+    h.segEnd = static_cast<float>(loop + 1) * duration_;
+    const bool back = loopTypeValue() == LoopType::Yoyo && loop % 2 == 1;
+    h.origin = back ? h.segEnd : segStart;
+    h.perSecond = (back ? -1 : 1) / duration_;
+    h.obj = custom ? static_cast<void*>(set_.get()) : obj_;
+    h.prop = prop_;
+    h.dims = TweenDims<T>();
+    TweenStore(start_, from);
+    TweenStore(end_, to);
+    return true;
   }
 
  private:
   bool incremental() const { return loopTypeValue() == LoopType::Incremental; }
+  void Set(const T& v) {
+    if (obj_) {
+      if (!hasTarget_ || TargetAlive()) WriteTweenProperty(prop_, obj_, v);
+    } else if (set_) {
+      set_(v);
+    }
+  }
   // What only the start needs.
   struct StartupValues {
     Getter get;
     T fromValue{};
     bool from = false, fromGiven = false;
   };
-  Setter set_;
+  detail::SetterSlot<T> set_;
   T start_{}, end_{}, change_{};
   std::unique_ptr<StartupValues> startup_;
+  TweenProp prop_ = TweenProp::None;
+  void* obj_ = nullptr;
 };
 
 inline void Tween::Advance(float dt) {
+  Cool();
   if (killed_ || !playing_ || complete_) return;
   dt *= timeScale_;
   if (delayElapsed_ < delay_) {
@@ -370,6 +563,9 @@ class DOTween {
 
  private:
   static void EnsureRunner();
+  // Moves the tween of slot `i` into the dense list when it can be stepped there.
+  static void Heat(size_t i);
+  static bool StepCold(size_t i, float scaled, float unscaled);
 };
 
 // The hidden component that steps the tweens once per frame.

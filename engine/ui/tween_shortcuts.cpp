@@ -3,19 +3,26 @@
 namespace eng::ui {
 namespace {
 
-template <class V, class O, class Get, class Set>
-std::shared_ptr<Tweener<V>> Make(const std::shared_ptr<O>& target, V end, float duration, Get get, Set set) {
-  std::weak_ptr<O> weak = target;
-  auto t = std::make_shared<Tweener<V>>(
-      [weak, get]() -> V {
-        auto o = weak.lock();
-        return o && o->IsAlive() ? get(*o) : V{};
-      },
-      [weak, set](const V& v) {
-        if (auto o = weak.lock(); o && o->IsAlive()) set(*o, v);
-      },
-      end, duration);
-  t->SetTarget(std::static_pointer_cast<Object>(target));
+// A tween of property `prop` of `target` (P: the class the property belongs to), written by the
+// manager straight into the object; `get` is asked once, at the start. A null target gives a tween
+// that writes nothing.
+template <class V, class P, class O, class Get>
+std::shared_ptr<Tweener<V>> Make(const std::shared_ptr<O>& target, V end, float duration, TweenProp prop, Get get) {
+  std::shared_ptr<Tweener<V>> t;
+  if (!target) {
+    t = std::make_shared<Tweener<V>>([] { return V{}; }, nullptr, end, duration);
+  } else {
+    std::weak_ptr<O> weak = target;
+    P* owner = target.get();
+    t = std::make_shared<Tweener<V>>(
+        prop, static_cast<void*>(owner),
+        [weak, get]() -> V {
+          auto o = weak.lock();
+          return o && o->IsAlive() ? get(*o) : V{};
+        },
+        end, duration);
+    t->SetTarget(std::static_pointer_cast<Object>(target));
+  }
   DOTween::Add(t);
   return t;
 }
@@ -34,124 +41,72 @@ Vector3 NearAngles(Vector3 from, Vector3 to) {
 }  // namespace
 
 FloatTween DOFade(const std::shared_ptr<Graphic>& g, float end, float duration) {
-  return Make<float>(g, end, duration, [](Graphic& x) { return x.color().a; },
-                     [](Graphic& x, float a) {
-                       Color c = x.color();
-                       c.a = a;
-                       x.SetColor(c);
-                     });
+  return Make<float, Graphic>(g, end, duration, TweenProp::GraphicAlpha, [](Graphic& x) { return x.color().a; });
 }
-
 FloatTween DOFade(const std::shared_ptr<CanvasGroup>& g, float end, float duration) {
-  return Make<float>(g, end, duration, [](CanvasGroup& x) { return x.alpha(); }, [](CanvasGroup& x, float a) { x.SetAlpha(a); });
+  return Make<float, CanvasGroup>(g, end, duration, TweenProp::GroupAlpha, [](CanvasGroup& x) { return x.alpha(); });
 }
-
 ColorTween DOColor(const std::shared_ptr<Graphic>& g, Color end, float duration) {
-  return Make<Color>(g, end, duration, [](Graphic& x) { return x.color(); }, [](Graphic& x, const Color& c) { x.SetColor(c); });
+  return Make<Color, Graphic>(g, end, duration, TweenProp::GraphicColor, [](Graphic& x) { return x.color(); });
 }
-
 FloatTween DOFillAmount(const std::shared_ptr<Image>& img, float end, float duration) {
-  return Make<float>(img, std::clamp(end, 0.0f, 1.0f), duration, [](Image& x) { return x.fillAmount(); },
-                     [](Image& x, float f) { x.SetFillAmount(f); });
+  return Make<float, Image>(img, std::clamp(end, 0.0f, 1.0f), duration, TweenProp::ImageFill,
+                            [](Image& x) { return x.fillAmount(); });
 }
 
 Vector3Tween DOMove(const std::shared_ptr<Transform>& t, Vector3 end, float duration) {
-  return Make<Vector3>(t, end, duration, [](Transform& x) { return x.position(); },
-                       [](Transform& x, const Vector3& p) { x.SetPosition(p); });
+  return Make<Vector3, Transform>(t, end, duration, TweenProp::Position, [](Transform& x) { return x.position(); });
 }
 FloatTween DOMoveX(const std::shared_ptr<Transform>& t, float end, float duration) {
-  return Make<float>(t, end, duration, [](Transform& x) { return x.position().x; },
-                     [](Transform& x, float v) {
-                       Vector3 p = x.position();
-                       p.x = v;
-                       x.SetPosition(p);
-                     });
+  return Make<float, Transform>(t, end, duration, TweenProp::PositionX, [](Transform& x) { return x.position().x; });
 }
 FloatTween DOMoveY(const std::shared_ptr<Transform>& t, float end, float duration) {
-  return Make<float>(t, end, duration, [](Transform& x) { return x.position().y; },
-                     [](Transform& x, float v) {
-                       Vector3 p = x.position();
-                       p.y = v;
-                       x.SetPosition(p);
-                     });
+  return Make<float, Transform>(t, end, duration, TweenProp::PositionY, [](Transform& x) { return x.position().y; });
 }
 Vector3Tween DOLocalMove(const std::shared_ptr<Transform>& t, Vector3 end, float duration) {
-  return Make<Vector3>(t, end, duration, [](Transform& x) { return x.localPosition(); },
-                       [](Transform& x, const Vector3& p) { x.SetLocalPosition(p); });
+  return Make<Vector3, Transform>(t, end, duration, TweenProp::LocalPosition, [](Transform& x) { return x.localPosition(); });
 }
 FloatTween DOLocalMoveX(const std::shared_ptr<Transform>& t, float end, float duration) {
-  return Make<float>(t, end, duration, [](Transform& x) { return x.localPosition().x; },
-                     [](Transform& x, float v) {
-                       Vector3 p = x.localPosition();
-                       p.x = v;
-                       x.SetLocalPosition(p);
-                     });
+  return Make<float, Transform>(t, end, duration, TweenProp::LocalPositionX, [](Transform& x) { return x.localPosition().x; });
 }
 FloatTween DOLocalMoveY(const std::shared_ptr<Transform>& t, float end, float duration) {
-  return Make<float>(t, end, duration, [](Transform& x) { return x.localPosition().y; },
-                     [](Transform& x, float v) {
-                       Vector3 p = x.localPosition();
-                       p.y = v;
-                       x.SetLocalPosition(p);
-                     });
+  return Make<float, Transform>(t, end, duration, TweenProp::LocalPositionY, [](Transform& x) { return x.localPosition().y; });
 }
 Vector3Tween DOScale(const std::shared_ptr<Transform>& t, Vector3 end, float duration) {
-  return Make<Vector3>(t, end, duration, [](Transform& x) { return x.localScale(); },
-                       [](Transform& x, const Vector3& s) { x.SetLocalScale(s); });
+  return Make<Vector3, Transform>(t, end, duration, TweenProp::Scale, [](Transform& x) { return x.localScale(); });
 }
 FloatTween DOScaleX(const std::shared_ptr<Transform>& t, float end, float duration) {
-  return Make<float>(t, end, duration, [](Transform& x) { return x.localScale().x; },
-                     [](Transform& x, float v) {
-                       Vector3 s = x.localScale();
-                       s.x = v;
-                       x.SetLocalScale(s);
-                     });
+  return Make<float, Transform>(t, end, duration, TweenProp::ScaleX, [](Transform& x) { return x.localScale().x; });
 }
 FloatTween DOScaleY(const std::shared_ptr<Transform>& t, float end, float duration) {
-  return Make<float>(t, end, duration, [](Transform& x) { return x.localScale().y; },
-                     [](Transform& x, float v) {
-                       Vector3 s = x.localScale();
-                       s.y = v;
-                       x.SetLocalScale(s);
-                     });
+  return Make<float, Transform>(t, end, duration, TweenProp::ScaleY, [](Transform& x) { return x.localScale().y; });
 }
 Vector3Tween DORotate(const std::shared_ptr<Transform>& t, Vector3 end, float duration) {
-  auto tw = Make<Vector3>(t, end, duration, [end](Transform& x) { return NearAngles(end, x.rotation().eulerAngles()); },
-                          [](Transform& x, const Vector3& e) { x.SetRotation(Quaternion::Euler(e)); });
-  return tw;
+  return Make<Vector3, Transform>(t, end, duration, TweenProp::Rotation,
+                                  [end](Transform& x) { return NearAngles(end, x.rotation().eulerAngles()); });
 }
 Vector3Tween DOLocalRotate(const std::shared_ptr<Transform>& t, Vector3 end, float duration) {
-  return Make<Vector3>(t, end, duration, [end](Transform& x) { return NearAngles(end, x.localEulerAngles()); },
-                       [](Transform& x, const Vector3& e) { x.SetLocalEulerAngles(e); });
+  return Make<Vector3, Transform>(t, end, duration, TweenProp::LocalRotation,
+                                  [end](Transform& x) { return NearAngles(end, x.localEulerAngles()); });
 }
 
 Vector2Tween DOAnchorPos(const std::shared_ptr<RectTransform>& t, Vector2 end, float duration) {
-  return Make<Vector2>(t, end, duration, [](RectTransform& x) { return x.anchoredPosition(); },
-                       [](RectTransform& x, const Vector2& p) { x.SetAnchoredPosition(p); });
+  return Make<Vector2, RectTransform>(t, end, duration, TweenProp::AnchorPos, [](RectTransform& x) { return x.anchoredPosition(); });
 }
 FloatTween DOAnchorPosX(const std::shared_ptr<RectTransform>& t, float end, float duration) {
-  return Make<float>(t, end, duration, [](RectTransform& x) { return x.anchoredPosition().x; },
-                     [](RectTransform& x, float v) {
-                       Vector2 p = x.anchoredPosition();
-                       p.x = v;
-                       x.SetAnchoredPosition(p);
-                     });
+  return Make<float, RectTransform>(t, end, duration, TweenProp::AnchorPosX,
+                                    [](RectTransform& x) { return x.anchoredPosition().x; });
 }
 FloatTween DOAnchorPosY(const std::shared_ptr<RectTransform>& t, float end, float duration) {
-  return Make<float>(t, end, duration, [](RectTransform& x) { return x.anchoredPosition().y; },
-                     [](RectTransform& x, float v) {
-                       Vector2 p = x.anchoredPosition();
-                       p.y = v;
-                       x.SetAnchoredPosition(p);
-                     });
+  return Make<float, RectTransform>(t, end, duration, TweenProp::AnchorPosY,
+                                    [](RectTransform& x) { return x.anchoredPosition().y; });
 }
 Vector3Tween DOAnchorPos3D(const std::shared_ptr<RectTransform>& t, Vector3 end, float duration) {
-  return Make<Vector3>(t, end, duration, [](RectTransform& x) { return x.anchoredPosition3D(); },
-                       [](RectTransform& x, const Vector3& p) { x.SetAnchoredPosition3D(p); });
+  return Make<Vector3, RectTransform>(t, end, duration, TweenProp::AnchorPos3D,
+                                      [](RectTransform& x) { return x.anchoredPosition3D(); });
 }
 Vector2Tween DOSizeDelta(const std::shared_ptr<RectTransform>& t, Vector2 end, float duration) {
-  return Make<Vector2>(t, end, duration, [](RectTransform& x) { return x.sizeDelta(); },
-                       [](RectTransform& x, const Vector2& s) { x.SetSizeDelta(s); });
+  return Make<Vector2, RectTransform>(t, end, duration, TweenProp::SizeDelta, [](RectTransform& x) { return x.sizeDelta(); });
 }
 
 int DOKill(const Object* o, bool complete) { return o ? DOTween::Kill(TweenId::Of(static_cast<const void*>(o)), complete) : 0; }

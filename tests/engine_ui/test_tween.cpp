@@ -1,6 +1,8 @@
 // The tween engine under the frame loop's clock, stepped by hand.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/tween_shortcuts.h"
@@ -143,6 +145,131 @@ TEST_F(UITween, KillByTargetOrIdAndADestroyedTargetEndsItsTweens) {
   Frames(2);
   EXPECT_FALSE(again->IsActive());
   EXPECT_EQ(DOTween::TotalPlayingTweens(), 0);
+}
+
+// Playing tweens are stepped in bulk between the moments they have something to decide; what
+// scripts do to them in between (pause, jump, change, kill, from their own setters too) and what
+// a frame does to the list (tweens added, killed, throwing) keeps its meaning.
+TEST_F(UITween, PlayingTweensAnswerControlAndStateBetweenFrames) {
+  auto t = ToX(10, 2);
+  t->SetEase(Ease::Linear);
+  Frames(5);
+  EXPECT_NEAR(x, 2.5f, 1e-4);
+  EXPECT_NEAR(t->Elapsed(), 0.5f, 1e-4);
+  EXPECT_NEAR(t->ElapsedPercentage(), 0.25f, 1e-4);
+  t->Pause();
+  Frames(3);
+  EXPECT_NEAR(x, 2.5f, 1e-4);
+  EXPECT_FALSE(t->IsPlaying());
+  t->Play();
+  Frames(1);
+  EXPECT_NEAR(x, 3, 1e-4);
+  t->Goto(1.5f, true);
+  EXPECT_NEAR(x, 7.5f, 1e-4);
+  Frames(1);
+  EXPECT_NEAR(x, 8, 1e-4);
+  t->ChangeEndValue(20);
+  Frames(1);
+  EXPECT_NEAR(x, 0 + 0.85f * 20, 1e-3);
+  t->SetTimeScale(2);
+  Frames(1);
+  EXPECT_NEAR(t->Elapsed(), 1.9f, 1e-4);
+  t->SetEase(Ease::InQuad);
+  Frames(1);  // 2.0 of 2: complete
+  EXPECT_EQ(x, 20);
+  EXPECT_FALSE(t->IsActive());
+
+  // A restart waits out the delay again.
+  auto r = ToX(10, 1);
+  r->SetEase(Ease::Linear).SetAutoKill(false);
+  Frames(4);
+  EXPECT_NEAR(x, 16, 1e-3);  // from 20 towards 10
+  r->SetDelay(0.25f);
+  r->Restart();
+  EXPECT_NEAR(x, 20, 1e-4);
+  Frames(2);
+  EXPECT_NEAR(x, 20, 1e-4);
+  Frames(1);
+  EXPECT_NEAR(x, 19.5f, 1e-3);  // 0.05 s into the second run
+  EXPECT_TRUE(r->IsPlaying());
+}
+
+TEST_F(UITween, KilledAddedAndThrowingTweensInTheMiddleOfAFrame) {
+  // Three tweens; the first's setter kills the second on its fifth step and the third's setter
+  // makes new tweens (the lists grow while stepped); the fourth throws on its third step.
+  float a = 0, b = 0, c = 0, d = 0;
+  std::vector<float> made(40, 0);
+  int aSteps = 0, dSteps = 0, next = 0;
+  std::shared_ptr<eng::ui::Tweener<float>> tb;
+  auto ta = DOTween::To([&] { return a; }, [&](const float& v) {
+    a = v;
+    if (++aSteps == 5) tb->Kill();
+  }, 10.0f, 1.0f);
+  tb = DOTween::To([&] { return b; }, [&](const float& v) { b = v; }, 10.0f, 1.0f);
+  auto tc = DOTween::To([&] { return c; }, [&](const float& v) {
+    c = v;
+    for (int i = 0; i < 8 && next < 40; ++i, ++next) {
+      float* m = &made[static_cast<size_t>(next)];
+      DOTween::To([m] { return *m; }, [m](const float& y) { *m = y; }, 1.0f, 1.0f)->SetEase(Ease::Linear);
+    }
+  }, 10.0f, 1.0f);
+  auto td = DOTween::To([&] { return d; }, [&](const float& v) {
+    d = v;
+    if (++dSteps == 3) throw std::runtime_error("bad value");
+  }, 10.0f, 1.0f);
+  for (auto& t : {ta, tb, tc, td}) t->SetEase(Ease::Linear);
+  Frames(4);
+  EXPECT_NEAR(b, 4, 1e-4);
+  Frames(1);
+  EXPECT_FALSE(tb->IsActive());
+  EXPECT_FALSE(td->IsActive());
+  EXPECT_NEAR(d, 3, 1e-4);  // the step that threw wrote its value first
+  ASSERT_EQ(log.errors().size(), 1u) << log.Joined();
+  EXPECT_NE(log.errors()[0].find("bad value"), std::string::npos);
+  Frames(5);
+  EXPECT_NEAR(a, 10, 1e-4);
+  EXPECT_NEAR(b, 4, 1e-4);  // killed after its fourth step
+  EXPECT_EQ(c, 10);
+  // The tweens made on the first frame started on the second and have run nine frames.
+  EXPECT_NEAR(made[0], 0.9f, 1e-4);
+  EXPECT_NEAR(made[39], 0.5f, 1e-4);  // made on the fifth
+  EXPECT_EQ(DOTween::TotalPlayingTweens(), 40);  // a, b, c and d are gone
+}
+
+TEST_F(UITween, ASetterThatKillsItsOwnTweenAndTargetsThatGoMidTween) {
+  int steps = 0;
+  std::shared_ptr<eng::ui::Tweener<float>> self;
+  self = DOTween::To([] { return 0.0f; }, [&](const float&) {
+    if (++steps == 3) self->Kill();
+  }, 1.0f, 1.0f);
+  Frames(6);
+  EXPECT_EQ(steps, 3);
+  EXPECT_FALSE(self->IsActive());
+
+  // Tweens of images that are destroyed and freed while their tweens play: the tweens end and
+  // write nothing; the others go on.
+  auto canvas = MakeCanvas();
+  std::vector<std::shared_ptr<eng::ui::Image>> images;
+  std::vector<std::shared_ptr<eng::ui::Tween>> tweens;
+  for (int i = 0; i < 6; ++i) {
+    auto go = eng::ui::CreateUIObject("Img", &canvas->transform());
+    images.push_back(go->AddComponent<eng::ui::Image>());
+    tweens.push_back(i % 2 ? eng::ui::DOColor(images.back(), {1, 0, 0, 1}, 1)
+                           : std::static_pointer_cast<eng::ui::Tween>(eng::ui::DOFade(images.back(), 0, 1)));
+    tweens.back()->SetEase(Ease::Linear);
+  }
+  Frames(2);
+  for (int i : {1, 2, 5}) {
+    eng::Object::Destroy(images[static_cast<size_t>(i)]->gameObject()->shared_from_this());
+    images[static_cast<size_t>(i)].reset();
+  }
+  Step(1, 0);  // the destruction happens at the end of the frame
+  Frames(3);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(tweens[static_cast<size_t>(i)]->IsActive(), images[static_cast<size_t>(i)] != nullptr) << i;
+  }
+  EXPECT_NEAR(images[0]->color().a, 0.5f, 1e-4);
+  EXPECT_NEAR(images[3]->color().g, 0.5f, 1e-4);
 }
 
 }  // namespace
