@@ -5,10 +5,14 @@
 #include "engine/log.h"
 #include "engine/scene_document.h"
 #include "resources/ResouseManager.h"
+#include "ui/CSUIManager.h"
 
 namespace app {
 
 std::shared_ptr<eng::GameObject> PemvoDialogs::Root() {
+  // The UI manager's canvas for the publisher's dialogs, once the scene has one.
+  if (auto manager = ui::CSUIManager::Instance(); manager && !eng::IsNull(manager->UI_RootPemvo))
+    if (auto* go = manager->UI_RootPemvo->gameObject(); go && go->IsAlive()) return go->self();
   if (auto found = eng::GameObject::Find("UI_RootPemvo")) return found;
   auto root = eng::GameObject::Create("UI_RootPemvo");
   eng::GameObject::DontDestroyOnLoad(root);

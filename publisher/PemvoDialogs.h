@@ -1,6 +1,7 @@
 // Builds the publisher dialogs that the SDK shows: a template of the engine's resource folder,
-// copied under the UI manager's root for the publisher's dialogs ("UI_RootPemvo"). Until the UI
-// manager is built in, the root is a plain persistent scene object of that name. Main thread.
+// copied under the UI manager's root for the publisher's dialogs (its `UI_RootPemvo`, the scene's
+// "CanvasPemvoUI"). Without a UI manager or that canvas, the root is a plain persistent scene
+// object named "UI_RootPemvo". Main thread.
 #pragma once
 
 #include <memory>

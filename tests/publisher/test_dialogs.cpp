@@ -48,6 +48,23 @@ TEST_F(Dialogs, TheDialogsComeFromTheTemplatesAndStartHidden) {
   EXPECT_NE(agreement->agreementSigningEasyDialog->transform().Find("AgreeButton"), nullptr);
 }
 
+// With the UI manager's canvas for them in the scene, the dialogs are built on it.
+class DialogsOnTheCanvas : public PublisherTest {};
+TEST_F(DialogsOnTheCanvas, TheDialogsGoUnderTheUIManagersRootForThem) {
+  auto canvas = eng::GameObject::Create("CanvasPemvoUI");
+  StartHub();
+  Frames(3);
+  auto agreement = app::GameManager::Instance()->AgreementCompt();
+  auto rating = app::GameManager::Instance()->AppRatingCompt();
+  ASSERT_NE(agreement, nullptr);
+  ASSERT_NE(rating, nullptr);
+  for (auto d : {agreement->agreementSigningEasyDialog, rating->appRatingStandardDialog}) {
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->transform().parent()->gameObject(), canvas.get()) << d->name();
+  }
+  EXPECT_EQ(eng::GameObject::Find("UI_RootPemvo"), nullptr);
+}
+
 TEST_F(Dialogs, InitViewPreparesOnce) {
   agreement->InitView();
   auto module = agreement->agreementSigning;
