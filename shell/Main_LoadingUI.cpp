@@ -133,8 +133,9 @@ void Main_LoadingUI::UpdateLoadingTex(const eng::ValueArray& args) {
   const std::string& text = args[0].AsText();
   doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
   if (doc.HasParseError() || !doc.IsObject()) return;
-  auto uri = doc.FindMember("uri");
-  if (uri == doc.MemberEnd() || !uri->value.IsString() || uri->value.GetStringLength() == 0) return;
+  const rapidjson::Document& read = doc;
+  const auto uri = read.FindMember("uri");
+  if (uri == read.MemberEnd() || !uri->value.IsString() || uri->value.GetStringLength() == 0) return;
   const auto& images = GameManager::Instance()->AsyncImage();
   if (eng::IsNull(images)) {
     eng::Log::Warning("Main_LoadingUI: no image downloader for the loading picture");

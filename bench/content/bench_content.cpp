@@ -512,7 +512,8 @@ void BM_BookCheckPlain(benchmark::State& state) {
     doc.Parse(w.checkList().data(), w.checkList().size());
     size_t present = 0;
     std::string local;
-    for (auto& m : doc.GetObject()) {
+    const rapidjson::Document& read = doc;
+    for (const auto& m : read.GetObject()) {
       local.assign(save).append(m.value["uri"].GetString());
       struct stat st {};
       if (::stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ++present;

@@ -17,6 +17,8 @@ struct VersionCase {
   const char* clearCache;
   const char* major;
 };
+// A document that is refused: nothing of it is read.
+VersionCase Bad(const char* text) { return {text, false, "", "", "", "", ""}; }
 
 void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.text; }
 
@@ -48,10 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{R"({"netVersion":true,"shareVersion":null,"clearCache":false})", true, "1.0.0", "true", "", "false", "1"},
         VersionCase{R"({"resVersion":"","other":[1,{"x":2}]})", true, "", "1", "1", "", ""},  // unknown keys ignored
         VersionCase{R"({"resVersion":".5"})", true, ".5", "1", "1", "", ""},
-        VersionCase{"", false}, VersionCase{"not json", false}, VersionCase{"[]", false}, VersionCase{"\"1.0\"", false},
-        VersionCase{R"({"resVersion":true})", false}, VersionCase{R"({"resVersion":null})", false},
-        VersionCase{R"({"clearCache":{"a":1}})", false}, VersionCase{R"({"netVersion":[1]})", false},
-        VersionCase{R"({"resVersion":"1.0"} trailing)", false}),
+        Bad(""), Bad("not json"), Bad("[]"), Bad("\"1.0\""),
+        Bad(R"({"resVersion":true})"), Bad(R"({"resVersion":null})"),
+        Bad(R"({"clearCache":{"a":1}})"), Bad(R"({"netVersion":[1]})"),
+        Bad(R"({"resVersion":"1.0"} trailing)")),
     [](const ::testing::TestParamInfo<VersionCase>& p) { return "case" + std::to_string(p.index); });
 
 TEST(VersionJson, DeepNestingIsAnErrorNotACrash) {

@@ -78,13 +78,13 @@ struct FlowSwitches::Impl {
       if (!eng::ReadJson(ReadText(sdkDir + "/" + key + ".json"), doc, error) || !doc.IsObject()) doc.SetObject();
       auto& a = doc.GetAllocator();
       auto member = [&](rapidjson::Value& obj, const char* k) -> rapidjson::Value& {
-        auto it = obj.FindMember(k);
-        if (it == obj.MemberEnd() || !it->value.IsObject()) {
-          if (it != obj.MemberEnd()) obj.RemoveMember(it);
+        const rapidjson::Value& read = obj;
+        const auto found = read.FindMember(k);
+        if (found == read.MemberEnd() || !found->value.IsObject()) {
+          obj.RemoveMember(k);
           obj.AddMember(rapidjson::Value(k, a), rapidjson::Value(rapidjson::kObjectType), a);
-          it = obj.FindMember(k);
         }
-        return it->value;
+        return obj[k];
       };
       auto set = [&](rapidjson::Value& obj, const char* k, rapidjson::Value v) {
         obj.RemoveMember(k);
@@ -238,7 +238,8 @@ void FlowSwitches::Install(httplib::Server& server) {
         res.set_content("{\"error\":\"not a JSON object\"}", "application/json");
         return;
       }
-      for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+      const rapidjson::Document& read = doc;
+      for (auto it = read.MemberBegin(); it != read.MemberEnd(); ++it) {
         std::string value;
         if (it->value.IsString()) value = it->value.GetString();
         else if (it->value.IsBool()) value = it->value.GetBool() ? "1" : "0";
