@@ -18,6 +18,7 @@
 #include "engine/ui/tween.h"
 #include "resources/ResouseManager.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/ui_probe.h"
 #include "ui/CSUIManager.h"
 #include "ui/Multiple.h"
 #include "ui/RegisterShellUI.h"
@@ -46,20 +47,8 @@ class UIShellTest : public ::testing::Test {
     eng::Resources::ResetForTests();
     eng::Resources::SetRoot(SourceDir() + "/samples/app/Resources");
     std::string error;
-    const char* roots = R"({"objects": [
-      {"name": "UICamera", "components": [{"type": "Camera", "fields": {"backgroundColor": "#141a3f"}}]},
-      {"name": "Canvas", "transform": {"type": "RectTransform"}, "components": [{"type": "Canvas"},
-        {"type": "CanvasScaler", "fields": {"uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920], "screenMatchMode": "Expand"}},
-        {"type": "GraphicRaycaster"}]},
-      {"name": "CanvasSys", "transform": {"type": "RectTransform"}, "components": [{"type": "Canvas", "fields": {"sortingOrder": 100}},
-        {"type": "CanvasScaler", "fields": {"uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920], "screenMatchMode": "Expand"}},
-        {"type": "GraphicRaycaster"}]},
-      {"name": "CanvasPemvoUI", "transform": {"type": "RectTransform"}, "components": [{"type": "Canvas", "fields": {"sortingOrder": 200}},
-        {"type": "CanvasScaler", "fields": {"uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920], "screenMatchMode": "Expand"}},
-        {"type": "GraphicRaycaster"}]},
-      {"name": "EventSystem", "components": [{"type": "EventSystem"}]}]})";
     scenes = eng::SceneDocumentLoader::Install(engine);
-    scenes->AddDocument("Roots", roots);
+    scenes->AddDocument("Roots", std::string("{\"objects\": [") + uiprobe::kRootObjects + "]}");
     engine.scenes().LoadScene("Roots");
     hub = eng::GameObject::Create("GameManager");
     manager = hub->AddComponent<ui::CSUIManager>();

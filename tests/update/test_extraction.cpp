@@ -46,6 +46,14 @@ class Extraction : public ::testing::Test {
     root.Write("app/StreamingAssets/Android/files.txt", manifest + extraLines);
   }
 
+  // Begins `x` and copies one file a step to its end.
+  static void RunToEnd(FirstRunExtraction& x) {
+    ASSERT_TRUE(x.Begin());
+    while (x.CopySome(1)) {
+    }
+    ASSERT_TRUE(x.Finish());
+  }
+
   testsupport::TempDir root{"extract"};
 };
 
@@ -103,10 +111,7 @@ TEST_F(Extraction, PathsThatWouldLeaveTheFolderAreRefusedAndNothingIsWrittenOuts
   root.Write("app/escape2.bin", "x");
   testsupport::LogCapture log;
   FirstRunExtraction x;
-  ASSERT_TRUE(x.Begin());
-  while (x.CopySome(1)) {
-  }
-  ASSERT_TRUE(x.Finish());
+  ASSERT_NO_FATAL_FAILURE(RunToEnd(x));
   EXPECT_EQ(x.copied(), 1u);
   EXPECT_EQ(x.refused(), 9u);
   size_t refusals = 0;
@@ -131,10 +136,7 @@ TEST_F(Extraction, ACopyWithoutItsMd5OrSourceIsLeftToTheDownload) {
   root.Write("app/StreamingAssets/Android/Android/wrong.brelpak", "other bytes");
   testsupport::LogCapture log;
   FirstRunExtraction x;
-  ASSERT_TRUE(x.Begin());
-  while (x.CopySome(1)) {
-  }
-  ASSERT_TRUE(x.Finish());
+  ASSERT_NO_FATAL_FAILURE(RunToEnd(x));
   EXPECT_EQ(x.copied(), 1u);
   EXPECT_EQ(x.failed(), 2u);
   EXPECT_FALSE(fs::exists(writable() / "Android" / "wrong.brelpak"));
@@ -155,10 +157,7 @@ TEST_F(Extraction, AnAndroidPackageArchiveIsReadFromItsAssets) {
   ASSERT_EQ(app::AppConfig::AppContentPath(), "jar:file://" + apk + "!/assets/");
   FirstRunExtraction x;
   ASSERT_TRUE(x.PackageHasContent());
-  ASSERT_TRUE(x.Begin());
-  while (x.CopySome(1)) {
-  }
-  ASSERT_TRUE(x.Finish());
+  ASSERT_NO_FATAL_FAILURE(RunToEnd(x));
   EXPECT_EQ(testsupport::ReadFile(writable() / "Android" / "z.brelpak"), "zipped");
   EXPECT_EQ(eng::PlayerPrefs::GetString("z.brelpak"), Md5("zipped"));
 }
@@ -171,10 +170,7 @@ TEST_F(Extraction, AFolderPackageOnOtherPlatforms) {
   FirstRunExtraction x;
   EXPECT_EQ(x.dataPath(), root.str() + "/data/amorvale/");
   ASSERT_TRUE(x.PackageHasContent());
-  ASSERT_TRUE(x.Begin());
-  while (x.CopySome(1)) {
-  }
-  ASSERT_TRUE(x.Finish());
+  ASSERT_NO_FATAL_FAILURE(RunToEnd(x));
   EXPECT_EQ(testsupport::ReadFile(writable() / "Android" / "w.brelpak"), "windows");
 }
 
