@@ -37,15 +37,9 @@
 #include <string_view>
 #include <vector>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "tools/devserver/endpoints.h"
 
 namespace devserver {
-
-struct Fault;
 
 struct SdkSwitch {
   std::string mode = "ok";  // ok, fail, delay, wrong
@@ -59,8 +53,6 @@ class SdkEndpoints {
   explicit SdkEndpoints(std::string dataDir);
   ~SdkEndpoints();
 
-  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-  using Wrapper = std::function<Handler(std::function<void(const httplib::Request&, httplib::Response&, const Fault&)>)>;
   // Adds the endpoints to `server`, each wrapped by `wrap` (records and generic faults).
   void Install(httplib::Server& server, const Wrapper& wrap);
 

@@ -26,23 +26,15 @@
 #include <string_view>
 #include <vector>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "tools/devserver/endpoints.h"
 
 namespace devserver {
-
-struct Fault;
 
 class StandInEndpoints {
  public:
   StandInEndpoints();
   ~StandInEndpoints();
 
-  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-  using Wrapper = std::function<Handler(std::function<void(const httplib::Request&, httplib::Response&, const Fault&)>)>;
   // Adds the endpoints to `server`; the served ones (not the /__ controls) are wrapped by `wrap`.
   void Install(httplib::Server& server, const Wrapper& wrap);
 
