@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "engine/text.h"
+
 namespace content {
 
 struct Md5Hasher::Impl {
@@ -97,14 +99,7 @@ bool SameMd5(std::string_view a, std::string_view b) {
   };
   a = trim(a);
   b = trim(b);
-  if (a.size() != b.size() || a.empty()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return !a.empty() && eng::EqualsIgnoreAsciiCase(a, b);
 }
 
 }  // namespace content

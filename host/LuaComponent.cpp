@@ -5,6 +5,7 @@
 #include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/text.h"
 #include "lua/binder/binder.h"
 #include "host/LuaManager.h"
 #include "host/ScriptCalls.h"
@@ -34,10 +35,7 @@ eng::Value SceneObjectOf(const eng::Value& v) {
 }
 
 bool EndsWithLuaIgnoringCase(std::string_view s) {
-  if (s.size() < 4) return false;
-  auto t = s.substr(s.size() - 4);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return t[0] == '.' && lower(t[1]) == 'l' && lower(t[2]) == 'u' && lower(t[3]) == 'a';
+  return s.size() >= 4 && eng::EqualsIgnoreAsciiCase(s.substr(s.size() - 4), ".lua");
 }
 
 std::vector<std::shared_ptr<LuaComponent>> ComponentsOf(const std::shared_ptr<eng::GameObject>& go) {

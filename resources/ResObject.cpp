@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/assets/asset_kind.h"
+#include "engine/text.h"
 
 namespace script {
 namespace {
@@ -52,7 +53,7 @@ std::string ResObject::TextAssetPath(std::string_view bundleName, std::string_vi
 }
 
 std::shared_ptr<eng::Object> ResObject::LoadBuilt(const std::string& built, eng::AssetKind kind) {
-  const std::string lower = eng::ToLowerAscii(built);
+  const std::string lower = eng::AsciiLower(built);
   for (const auto& n : _ab->GetAllAssetNames())
     if (n == lower) return _ab->LoadAsset(built, kind);
   return nullptr;

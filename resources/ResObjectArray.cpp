@@ -2,11 +2,12 @@
 
 #include "engine/assets/asset_kind.h"
 #include "engine/log.h"
+#include "engine/text.h"
 
 namespace script {
 
 void ResObjectArray::AddBundle(std::string_view keyname, const std::string& url) {
-  const std::string key = eng::ToLowerAscii(keyname);
+  const std::string key = eng::AsciiLower(keyname);
   auto it = _res.find(key);
   if (it != _res.end()) {
     eng::Log::Error("Bundle添加重复" + url);
@@ -16,7 +17,7 @@ void ResObjectArray::AddBundle(std::string_view keyname, const std::string& url)
 }
 
 void ResObjectArray::AddBundle(std::string_view keyname, std::shared_ptr<eng::AssetBundle> bundle) {
-  const std::string key = eng::ToLowerAscii(keyname);
+  const std::string key = eng::AsciiLower(keyname);
   auto it = _res.find(key);
   if (it != _res.end()) {
     eng::Log::Error("Bundle添加重复" + key);
@@ -27,7 +28,7 @@ void ResObjectArray::AddBundle(std::string_view keyname, std::shared_ptr<eng::As
 }
 
 std::shared_ptr<ResObject> ResObjectArray::Find(std::string_view key) const {
-  auto it = _res.find(eng::ToLowerAscii(key));
+  auto it = _res.find(eng::AsciiLower(key));
   return it == _res.end() ? nullptr : it->second;
 }
 

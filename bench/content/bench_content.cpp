@@ -46,6 +46,7 @@
 #include "content/Md5Hasher.h"
 #include "content/ResDownLoadManager.h"
 #include "engine/settings_store.h"
+#include "engine/text.h"
 #include "tests/content/content_env.h"
 #include "tests/content/nginx_fixture.h"
 #include "tests/content/temp_dir.h"
@@ -142,7 +143,7 @@ class World {
       // The port is known only now.
       std::ifstream in(curlList(m.id));
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      for (size_t at; (at = text.find("PORT")) != std::string::npos;) text.replace(at, 4, std::to_string(nginx_->port()));
+      text = eng::ReplaceAll(text, "PORT", std::to_string(nginx_->port()));
       std::ofstream(curlList(m.id), std::ios::trunc) << text;
     }
     files_ = std::move(files);

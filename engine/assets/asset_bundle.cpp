@@ -12,6 +12,7 @@
 #include "engine/assets/zip_archive.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
+#include "engine/text.h"
 
 namespace eng {
 namespace {
@@ -84,9 +85,9 @@ void AssetBundle::SetMaxInflatedBytes(uint64_t bytes) { gMaxInflatedBytes.store(
 std::shared_ptr<AssetBundle> AssetBundle::Make(const std::string& path, std::shared_ptr<ZipArchive> archive) {
   std::shared_ptr<AssetBundle> b(new AssetBundle());
   b->path_ = path;
-  b->SetName(ToLowerAscii(FileNameOf(path)));
+  b->SetName(AsciiLower(FileNameOf(path)));
   b->stored_ = archive->names();
-  for (auto& n : b->stored_) b->names_.push_back(ToLowerAscii(n));
+  for (auto& n : b->stored_) b->names_.push_back(AsciiLower(n));
   ZipArchive* raw = archive.get();
   b->archive_ = std::move(archive);
   b->cache_ = std::make_unique<detail::AssetCache>(
@@ -133,14 +134,14 @@ std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles(
 }
 
 bool AssetBundle::Contains(std::string_view name) const {
-  const std::string lower = ToLowerAscii(name);
+  const std::string lower = AsciiLower(name);
   for (auto& n : names_)
     if (n == lower) return true;
   return false;
 }
 
 std::optional<std::string> AssetBundle::Resolve(std::string_view name, AssetKind kind) const {
-  const std::string lower = ToLowerAscii(name);
+  const std::string lower = AsciiLower(name);
   // The full path first, then the file name with its extension, then without.
   for (size_t i = 0; i < names_.size(); ++i)
     if (names_[i] == lower) return stored_[i];

@@ -8,6 +8,7 @@
 #include "engine/media/text_asset.h"
 #include "engine/media/texture2d.h"
 #include "engine/scene_document.h"
+#include "engine/text.h"
 
 namespace eng::detail {
 namespace {
@@ -105,7 +106,7 @@ std::shared_ptr<Object> AssetCache::Decode(const std::string& name, AssetKind ki
           texError = "texture path " + rel + " must stay in the atlas's folder";
           return nullptr;
         }
-        const std::string texName = folder + (lowerCaseNames_ ? ToLowerAscii(rel) : rel);
+        const std::string texName = folder + (lowerCaseNames_ ? AsciiLower(rel) : rel);
         return std::dynamic_pointer_cast<Texture2D>(Load(texName, AssetKind::Texture, &texError));
       };
       const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());

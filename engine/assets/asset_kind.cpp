@@ -1,5 +1,7 @@
 #include "engine/assets/asset_kind.h"
 
+#include "engine/text.h"
+
 namespace eng {
 
 const char* AssetKindName(AssetKind kind) {
@@ -25,18 +27,11 @@ AssetKind AssetKindFromTypeName(std::string_view t) {
   return AssetKind::Any;
 }
 
-std::string ToLowerAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string ExtensionOf(std::string_view name) {
   const size_t slash = name.rfind('/');
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return ToLowerAscii(name.substr(dot + 1));
+  return AsciiLower(name.substr(dot + 1));
 }
 
 static bool IsImage(std::string_view ext) { return ext == "png" || ext == "jpg" || ext == "jpeg"; }

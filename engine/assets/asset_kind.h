@@ -28,6 +28,4 @@ AssetKind DefaultKindForExtension(std::string_view ext);
 // Whether a file of this extension can be loaded as `kind`.
 bool KindAcceptsExtension(AssetKind kind, std::string_view ext);
 
-std::string ToLowerAscii(std::string_view s);
-
 }  // namespace eng

@@ -8,6 +8,7 @@
 #include "engine/application.h"
 #include "engine/assets/asset_cache.h"
 #include "engine/log.h"
+#include "engine/text.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -75,7 +76,7 @@ std::optional<std::string> Resources::Resolve(std::string_view path, AssetKind k
   const fs::path full = fs::path(root()) / rel;
   const fs::path folder = full.parent_path();
   const std::string stem = full.filename().string();
-  const std::string lowerStem = ToLowerAscii(stem);
+  const std::string lowerStem = AsciiLower(stem);
   std::error_code ec;
   std::optional<std::string> best;
   int bestRank = 1 << 30;
@@ -87,7 +88,7 @@ std::optional<std::string> Resources::Resolve(std::string_view path, AssetKind k
     if (dot == std::string::npos || dot == 0) continue;
     const std::string base = file.substr(0, dot);
     const bool exact = base == stem;
-    if (!exact && ToLowerAscii(base) != lowerStem) continue;
+    if (!exact && AsciiLower(base) != lowerStem) continue;
     const std::string ext = ExtensionOf(file);
     if (!KindAcceptsExtension(kind, ext)) continue;
     const int rank = ExtensionRank(kind, ext);
