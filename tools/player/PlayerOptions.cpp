@@ -100,7 +100,8 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       if (a == "--platform") o.platform = *v;
       if (a == "--log") o.logFile = *v;
       if (a == "--version") o.version = *v;
-    } else if (a == "--frames" || a == "--seconds" || a == "--fps" || a == "--time-limit") {
+    } else if (a == "--frames" || a == "--seconds" || a == "--fps" || a == "--time-limit" || a == "--shot-interval" ||
+               a == "--shot-every" || a == "--window-scale") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
       double d = 0;
@@ -112,21 +113,13 @@ std::optional<PlayerOptions> ParseOptions(int argc, char** argv, std::string& er
       if (a == "--seconds") o.seconds = d;
       if (a == "--fps") o.fps = d;
       if (a == "--time-limit") o.timeLimit = d;
+      if (a == "--shot-interval") o.shotInterval = d;
+      if (a == "--shot-every") o.shotEvery = static_cast<long long>(d);
+      if (a == "--window-scale") o.windowScale = d;
     } else if (a == "--screenshot" || a == "--screenshots") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
       (a == "--screenshot" ? o.screenshot : o.screenshots) = *v;
-    } else if (a == "--shot-interval" || a == "--shot-every" || a == "--window-scale") {
-      auto v = value(a.c_str());
-      if (!v) return std::nullopt;
-      double d = 0;
-      if (!ParseNumber(*v, d) || d < 0) {
-        error = a + " needs a non-negative number, not '" + *v + "'";
-        return std::nullopt;
-      }
-      if (a == "--shot-interval") o.shotInterval = d;
-      if (a == "--shot-every") o.shotEvery = static_cast<long long>(d);
-      if (a == "--window-scale") o.windowScale = d;
     } else if (a == "--screen") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;

@@ -21,6 +21,7 @@
 #include "core/GameConfig.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "engine/text.h"
 #include "sdk/publisher/PemvoSDKRunningTimeConfig.h"
 #include "tools/devserver/game/GameServer.h"
 #include "tools/devserver/http_server.h"
@@ -40,11 +41,6 @@ std::optional<std::string> ReadWhole(const fs::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-void ReplaceAll(std::string& s, std::string_view what, std::string_view with) {
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
-    s.replace(at, what.size(), with);
 }
 
 // Whether 127.0.0.1:port can be bound now (false: somebody listens there).
@@ -114,6 +110,25 @@ std::string TryConnect(const std::string& host, int port) {
   return why;
 }
 
+// Whether the game server at `address` ("HOST:PORT", from --game) takes a connection; else the
+// error, with how to start one when `sayHowToStart`.
+bool GameServerAnswers(const std::string& address, bool sayHowToStart, std::string* error) {
+  std::string host;
+  int port = 0;
+  if (!SplitHostPort(address, host, port)) {
+    *error = "--game needs HOST:PORT, not '" + address + "'";
+    return false;
+  }
+  if (const std::string why = TryConnect(host, port); !why.empty()) {
+    *error = "the game server " + address + " does not answer: " + why +
+             (sayHowToStart ? ".\n  Start it (e.g. `build/release/tools/devserver/devserver --game-port " + std::to_string(port) +
+                                  "`), or leave out --game to use the embedded one."
+                            : std::string(".\n  Start it, or leave out --game."));
+    return false;
+  }
+  return true;
+}
+
 class TextSink : public web::BlockingHttp::Sink {
  public:
   bool OnResponse(const web::BlockingHttp::Response&) override { return true; }
@@ -171,18 +186,7 @@ bool PlayerServer::StartEmbedded(const PlayerOptions& o, const std::string& runD
 
   // The game server first: the login answer names it.
   if (!o.gameAddress.empty()) {
-    std::string host;
-    int port = 0;
-    if (!SplitHostPort(o.gameAddress, host, port)) {
-      *error = "--game needs HOST:PORT, not '" + o.gameAddress + "'";
-      return false;
-    }
-    if (const std::string why = TryConnect(host, port); !why.empty()) {
-      *error = "the game server " + o.gameAddress + " does not answer: " + why +
-               ".\n  Start it (e.g. `build/release/tools/devserver/devserver --game-port " + std::to_string(port) +
-               "`), or leave out --game to use the embedded one.";
-      return false;
-    }
+    if (!GameServerAnswers(o.gameAddress, true, error)) return false;
     game_ = o.gameAddress;
   } else {
     gameServer_ = std::make_unique<devserver::GameServer>();
@@ -218,8 +222,8 @@ bool PlayerServer::StartEmbedded(const PlayerOptions& o, const std::string& runD
     Stop();
     return false;
   }
-  ReplaceAll(*answer, "@SERVER@", url_);
-  ReplaceAll(*answer, "@GAME@", game_);
+  *answer = eng::ReplaceAll(*answer, "@SERVER@", url_);
+  *answer = eng::ReplaceAll(*answer, "@GAME@", game_);
   const fs::path file = fs::path(runDir) / "loginUrl.json";
   fs::create_directories(runDir, ec);
   {
@@ -264,16 +268,7 @@ bool PlayerServer::CheckRemote(const PlayerOptions& o, std::string* error) {
     return false;
   }
   if (!o.gameAddress.empty()) {
-    std::string host;
-    int port = 0;
-    if (!SplitHostPort(o.gameAddress, host, port)) {
-      *error = "--game needs HOST:PORT, not '" + o.gameAddress + "'";
-      return false;
-    }
-    if (const std::string why = TryConnect(host, port); !why.empty()) {
-      *error = "the game server " + o.gameAddress + " does not answer: " + why + ".\n  Start it, or leave out --game.";
-      return false;
-    }
+    if (!GameServerAnswers(o.gameAddress, false, error)) return false;
     game_ = o.gameAddress;
     gameOverride_ = true;
   }
