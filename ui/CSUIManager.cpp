@@ -31,6 +31,20 @@ std::shared_ptr<eng::GameObject> FindRoot(std::string_view name) {
   return go;
 }
 
+// A dialog with a confirm and a cancel button (MsgType 2).
+MsgData TwoButtonData(const std::string& msg, std::function<void()> action, std::function<void()> cancelAction,
+                      const std::string& title, const std::string& confirm, const std::string& cancel) {
+  MsgData d;
+  d.titleKey = title;
+  d.msgKey = msg;
+  d.action = std::move(action);
+  d.MsgType = 2;
+  d.ConfireKey = confirm;
+  d.CancleKey = cancel;
+  d.cancleAction = std::move(cancelAction);
+  return d;
+}
+
 }  // namespace
 
 CSUIManager::CSUIManager() { SetFrameCallbacks(0); }
@@ -178,28 +192,12 @@ void CSUIManager::OpenOKDialog(const std::string& msg, std::function<void()> act
 void CSUIManager::OpenConfirCancleDialog(const std::string& msg, std::function<void()> action,
                                          std::function<void()> canleAction, const std::string& title,
                                          const std::string& confire, const std::string& cancle) {
-  MsgData d;
-  d.titleKey = title;
-  d.msgKey = msg;
-  d.action = std::move(action);
-  d.MsgType = 2;
-  d.ConfireKey = confire;
-  d.CancleKey = cancle;
-  d.cancleAction = std::move(canleAction);
-  OpenDialog("Prefab/MessageDialog", std::move(d));
+  OpenDialog("Prefab/MessageDialog", TwoButtonData(msg, std::move(action), std::move(canleAction), title, confire, cancle));
 }
 
 void CSUIManager::OpenWeiHuDialog(const std::string& msg, std::function<void()> action, std::function<void()> canleAction,
                                   const std::string& title, const std::string& confire, const std::string& cancle) {
-  MsgData d;
-  d.titleKey = title;
-  d.msgKey = msg;
-  d.action = std::move(action);
-  d.MsgType = 2;
-  d.ConfireKey = confire;
-  d.CancleKey = cancle;
-  d.cancleAction = std::move(canleAction);
-  auto obj = OpenDialog("Prefab/WeihuDialog", std::move(d));
+  auto obj = OpenDialog("Prefab/WeihuDialog", TwoButtonData(msg, std::move(action), std::move(canleAction), title, confire, cancle));
   if (!obj) return;
   weihuObj = obj;
   weihu = obj->GetComponent<WeiHuDialog>();

@@ -269,8 +269,9 @@ const char kModuleKey = 0;
 
 void PushModule(lua_State* L) { lua_rawgetp(L, LUA_REGISTRYINDEX, &kModuleKey); }
 
-int NewParser(lua_State* L) {
-  lua_createtable(L, 0, 4);
+// A parser's own state on the table at the top: its search paths ("" and "."), the files it
+// loaded and its type map, all empty.
+void SetParserState(lua_State* L) {
   lua_createtable(L, 2, 0);
   lua_pushliteral(L, "");
   lua_rawseti(L, -2, 1);
@@ -281,6 +282,11 @@ int NewParser(lua_State* L) {
   lua_setfield(L, -2, "loaded");
   lua_newtable(L);
   lua_setfield(L, -2, "typemap");
+}
+
+int NewParser(lua_State* L) {
+  lua_createtable(L, 0, 4);
+  SetParserState(L);
   lua_createtable(L, 0, 2);
   PushModule(L);
   lua_setfield(L, -2, "__index");
@@ -592,16 +598,7 @@ extern "C" int luaopen_protoc(lua_State* L) {
   lua_pushvalue(L, -1);
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kModuleKey);
   // The shared default parser's state, also what parsers made by new() fall back to.
-  lua_createtable(L, 2, 0);
-  lua_pushliteral(L, "");
-  lua_rawseti(L, -2, 1);
-  lua_pushliteral(L, ".");
-  lua_rawseti(L, -2, 2);
-  lua_setfield(L, -2, "paths");
-  lua_newtable(L);
-  lua_setfield(L, -2, "loaded");
-  lua_newtable(L);
-  lua_setfield(L, -2, "typemap");
+  SetParserState(L);
   lua_pushcfunction(L, Lreload);
   lua_call(L, 0, 0);
   return 1;
