@@ -35,11 +35,7 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "tools/devserver/endpoints.h"
 
 namespace devserver {
 
