@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/RemoteConfig.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tools/devserver/flow_switches.h"
 #include "tools/devserver/http_server.h"
@@ -44,8 +45,7 @@ Reply Call(const std::string& url, const char* method = "GET", const std::string
 }
 
 std::string SdkDir() {
-  const char* root = std::getenv("SHELL_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/samples/sdk";
+  return testsupport::SourceDir() + "/samples/sdk";
 }
 
 class FlowSwitches : public ::testing::Test {

@@ -25,6 +25,7 @@
 #include "shell/MainGame.h"
 #include "shell/Main_LoadingUI.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/ui_probe.h"
 #include "ui/CSUIManager.h"
 #include "ui/Multiple.h"
@@ -35,10 +36,7 @@ using app::GameEvent;
 using app::GameEventType;
 using app::Main_LoadingUI;
 
-std::string SourceDir() {
-  const char* d = std::getenv("SHELL_SOURCE_DIR");
-  return d ? d : ".";
-}
+using testsupport::SourceDir;
 
 class LoadingScreen : public ::testing::Test {
  protected:

@@ -48,6 +48,7 @@
 #include "shell/GameManager.h"
 #include "shell/MainGame.h"
 #include "shell/lua/ShellScriptHost.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_probe.h"
 #include "ui/CSUIManager.h"
@@ -63,10 +64,7 @@ namespace startworld {
 
 namespace fs = std::filesystem;
 
-inline std::string SourceDir() {
-  const char* s = std::getenv("SHELL_SOURCE_DIR");
-  return s ? s : ".";
-}
+using testsupport::SourceDir;
 
 // Drops the process-wide downloader, as the end of a process does.
 struct DownloaderReset : content::ResDownLoadManager {

@@ -18,6 +18,7 @@
 #include "engine/ui/tween.h"
 #include "resources/ResouseManager.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/ui_probe.h"
 #include "ui/CSUIManager.h"
 #include "ui/Multiple.h"
@@ -25,10 +26,7 @@
 
 namespace uishelltest {
 
-inline std::string SourceDir() {
-  const char* d = std::getenv("SHELL_SOURCE_DIR");
-  return d ? d : ".";
-}
+using testsupport::SourceDir;
 
 class UIShellTest : public ::testing::Test {
  protected:

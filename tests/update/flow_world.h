@@ -36,6 +36,7 @@
 #include "host/LuaManager.h"
 #include "resources/ResouseManager.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tools/devserver/http_server.h"
 #include "tools/pack/content_packer.h"
@@ -58,13 +59,11 @@ struct DownloaderReset : content::ResDownLoadManager {
 };
 
 inline std::string SourceDir() {
-  const char* root = std::getenv("SHELL_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/tests/update/fixtures/source";
+  return testsupport::SourceDir() + "/tests/update/fixtures/source";
 }
 // The sample app's resource folder: the UI shell's templates.
 inline std::string AppResources() {
-  const char* root = std::getenv("SHELL_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/samples/app/Resources";
+  return testsupport::SourceDir() + "/samples/app/Resources";
 }
 
 struct Dialog {
