@@ -8,11 +8,13 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "ui/RegisterShellUI.h"
+#include "uikit/RegisterUIKit.h"
 
 namespace app {
 
 void RegisterAppComponents() {
   ui::RegisterShellUIComponents();  // the UI shell and the engine's UI
+  uikit::RegisterUIKitComponents();  // the UI toolkit
   eng::RegisterComponent<MainGame>("MainGame", [](eng::ComponentType<MainGame>& type) {
     type.Field("waitRequestTime", &MainGame::waitRequestTime);
     type.Field("netType", &MainGame::netType,

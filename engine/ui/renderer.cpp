@@ -12,6 +12,7 @@
 #include "engine/ui/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/screen.h"
+#include "engine/ui/screen_effect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_tree.h"
 
@@ -215,6 +216,10 @@ void RadialPath(cairo_t* cr, const Image& img, Rect d) {
 
 struct UIRenderer::Impl {
   SurfaceRef frame;
+  // What the screen effects made of the frame (engine/ui/screen_effect.h); shown while `effected`.
+  SurfaceRef output, scratch;
+  bool effected = false;
+  cairo_surface_t* shown() const { return effected ? output.s : frame.s; }
   int w = 0, h = 0;
   bool invalid = true;
   std::vector<DrawItem> last, next;
@@ -257,6 +262,44 @@ struct UIRenderer::Impl {
   std::unordered_map<DerivedKey, Derived, DerivedHash> derived;
   bool warnedUnreadable = false;
   Color lastClear = Color::clear();
+
+  // The active screen effects, one after the other, from the frame into `output`. While any is
+  // active every frame counts as changed in full; the frame after the last one goes shows the
+  // plain frame in full again.
+  void ApplyScreenEffects(RenderStats& stats) {
+    const auto effects = ActiveScreenEffects();
+    const bool was = effected;
+    effected = !effects.empty() && frame.s;
+    if (!effected) {
+      if (was) {
+        stats.changed = true;
+        stats.damage = {PixelRect{0, 0, w, h}};
+      }
+      return;
+    }
+    auto fit = [&](SurfaceRef& s) {
+      if (!s.s || cairo_image_surface_get_width(s.s) != w || cairo_image_surface_get_height(s.s) != h)
+        s = SurfaceRef(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    };
+    fit(output);
+    if (effects.size() > 1) fit(scratch);
+    auto view = [](cairo_surface_t* s) {
+      cairo_surface_flush(s);
+      return MutableScreenImage{cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
+                                cairo_image_surface_get_stride(s)};
+    };
+    // Turn about between the two surfaces so that the last effect writes `output`.
+    cairo_surface_t* src = frame.s;
+    cairo_surface_t* dst = effects.size() % 2 == 1 ? output.s : scratch.s;
+    for (ScreenEffect* e : effects) {
+      e->RenderImage(view(src), view(dst));
+      cairo_surface_mark_dirty(dst);
+      src = dst;
+      dst = dst == output.s ? scratch.s : output.s;
+    }
+    stats.changed = true;
+    stats.damage = {PixelRect{0, 0, w, h}};
+  }
 
   // ---- sources ----
 
@@ -670,18 +713,18 @@ void UIRenderer::DropCaches() {
   impl_->invalid = true;
 }
 
-cairo_surface_t* UIRenderer::surface() const { return impl_->frame.s; }
+cairo_surface_t* UIRenderer::surface() const { return impl_->shown(); }
 int UIRenderer::width() const { return impl_->w; }
 int UIRenderer::height() const { return impl_->h; }
-int UIRenderer::stride() const { return impl_->frame.s ? cairo_image_surface_get_stride(impl_->frame.s) : 0; }
+int UIRenderer::stride() const { return impl_->shown() ? cairo_image_surface_get_stride(impl_->shown()) : 0; }
 const uint8_t* UIRenderer::data() const {
-  if (!impl_->frame.s) return nullptr;
-  cairo_surface_flush(impl_->frame.s);
-  return cairo_image_surface_get_data(impl_->frame.s);
+  if (!impl_->shown()) return nullptr;
+  cairo_surface_flush(impl_->shown());
+  return cairo_image_surface_get_data(impl_->shown());
 }
 
 Color UIRenderer::PixelAt(int x, int y) const {
-  if (!impl_->frame.s || x < 0 || y < 0 || x >= impl_->w || y >= impl_->h) return Color::clear();
+  if (!impl_->shown() || x < 0 || y < 0 || x >= impl_->w || y >= impl_->h) return Color::clear();
   const uint8_t* d = data();
   const uint32_t p = *reinterpret_cast<const uint32_t*>(d + static_cast<size_t>(y) * static_cast<size_t>(stride()) + static_cast<size_t>(x) * 4);
   const float a = static_cast<float>(p >> 24) / 255.0f;
@@ -690,11 +733,11 @@ Color UIRenderer::PixelAt(int x, int y) const {
 }
 
 bool UIRenderer::WritePng(const std::string& path, std::string* error) const {
-  if (!impl_->frame.s) {
+  if (!impl_->shown()) {
     if (error) *error = "nothing has been drawn yet";
     return false;
   }
-  const cairo_status_t st = cairo_surface_write_to_png(impl_->frame.s, path.c_str());
+  const cairo_status_t st = cairo_surface_write_to_png(impl_->shown(), path.c_str());
   if (st != CAIRO_STATUS_SUCCESS) {
     if (error) *error = path + ": " + cairo_status_to_string(st);
     return false;
@@ -834,6 +877,7 @@ RenderStats UIRenderer::Render() {
   cairo_surface_flush(I.frame.s);
   I.invalid = false;
   std::swap(I.last, I.next);
+  I.ApplyScreenEffects(stats);
   if (I.frameNo % 60 == 0) I.Sweep();
   return stats;
 }

@@ -6,7 +6,8 @@
 // draws nothing; otherwise it redraws only the damaged areas (the old and new places of what
 // changed) unless the drawing order changed, which redraws everything. Decoded pictures are kept
 // as Cairo surfaces, laid-out texts in their Text, and pictures drawn at the same size two frames
-// running are kept scaled (and tinted) to that size.
+// running are kept scaled (and tinted) to that size. Active screen effects (screen_effect.h) then
+// make what is shown from the frame: surface(), data(), PixelAt() and WritePng() give what is shown.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 #include "publisher/lua/PublisherBindings.h"
 #include "resources/lua/ResourcesBindings.h"
 #include "ui/lua/UIBindings.h"
+#include "uikit/lua/UIKitBindings.h"
 #include "sdk/publisher/lua/SdkPublisherBindings.h"
 #include "update/lua/UpdateBindings.h"
 #include "web/lua/WebBindings.h"
@@ -66,6 +67,12 @@ const std::vector<BindingModule>& ShellBindingModules() {
       {"MessageDialog", &OpenMessageDialog},
       {"SysPrompt", &OpenSysPrompt},
       {"CSUIManager", &OpenCSUIManager},
+      {"LoopScrollView", &OpenLoopScrollView},
+      {"centring scrollers", &OpenCenterScrollers},
+      {"tweeners", &OpenTweeners},
+      {"frame animations", &OpenFrameAnimations},
+      {"TextureUtility", &OpenTextureUtility},
+      {"layout effects", &OpenLayoutEffects},
       {"publisher SDK", &OpenPemvoSDK},
       {"Facebook SDK", &OpenFacebookSDK},
       {"PemvoSDKComponent", &OpenPemvoSDKComponent},
