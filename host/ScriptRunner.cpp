@@ -195,9 +195,11 @@ int RunScriptFile(const std::string& path, const std::vector<std::string>& args,
     // One frame, paced in real time.
     const Clock::time_point due = last + std::chrono::duration_cast<Clock::duration>(frame);
     if (Clock::now() < due) std::this_thread::sleep_until(due);
+    if (options.beforeFrame && !options.beforeFrame()) break;
     const Clock::time_point now = Clock::now();
     engine.Step(std::chrono::duration<double>(now - last).count());
     last = now;
+    if (options.afterFrame) options.afterFrame();
     if (eng::Application::quitRequested()) {
       status = eng::Application::exitCode();
       break;

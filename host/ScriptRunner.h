@@ -46,6 +46,10 @@ struct RunOptions {
   // Called once the engine exists: builds the world and returns the LuaManager whose environment
   // (created, or created here when it is not) runs the file; null ends the run with status 1.
   std::function<std::shared_ptr<LuaManager>()> world;
+  // Around each frame (a host that shows the screen): beforeFrame false ends the run with status 0
+  // (the window was closed); afterFrame runs once the frame's step is done.
+  std::function<bool()> beforeFrame;
+  std::function<void()> afterFrame;
 };
 
 int RunScriptFile(const std::string& path, const std::vector<std::string>& args, const RunOptions& options);

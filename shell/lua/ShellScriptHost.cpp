@@ -149,7 +149,7 @@ std::string RunScriptUsage(const std::string& program) {
          "  network manager started, and FrameWork/Base/BaseRequire run when the scripts have it.\n";
 }
 
-int RunScriptCommand(const std::vector<std::string>& args, const std::string& program) {
+int RunScriptCommand(const std::vector<std::string>& args, const std::string& program, const script::RunOptions& frames) {
   double limit = 60;
   bool bare = false;
   WorldOptions world;
@@ -191,6 +191,8 @@ int RunScriptCommand(const std::vector<std::string>& args, const std::string& pr
   InstallScriptHost();
   script::RunOptions options;
   options.timeLimitSeconds = limit;
+  options.beforeFrame = frames.beforeFrame;
+  options.afterFrame = frames.afterFrame;
   if (!bare) options.world = [world] { return SetUpAppWorld(world); };
   const int status = script::RunScriptFile(file, scriptArgs, options);
   app::GameManager::ResetForTests();  // the hub's object went with the run's engine

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace script {
-class LuaManager;
-}
+#include "host/ScriptRunner.h"
 
 namespace shell_lua {
 
@@ -37,7 +35,9 @@ std::shared_ptr<script::LuaManager> SetUpAppWorld(const WorldOptions& options);
 // 60 s) in the app's world (SetUpAppWorld), or in the runner's bare world with --bare. Returns
 // the script's status, or 2 with the usage on stderr when the arguments are bad. `program` names
 // the command in the usage text.
-int RunScriptCommand(const std::vector<std::string>& args, const std::string& program);
+// `frames` brings the frame hooks of a host that shows the screen (script::RunOptions).
+int RunScriptCommand(const std::vector<std::string>& args, const std::string& program,
+                     const script::RunOptions& frames = {});
 
 // The usage line of RunScriptCommand's arguments and what each option does (for --help).
 std::string RunScriptUsage(const std::string& program);

@@ -200,7 +200,19 @@ int RunScript(const PlayerOptions& o, const std::vector<std::string>& args) {
         command.push_back(std::to_string(*o.timeLimit));
       }
       command.insert(command.end(), args.begin(), args.end());
-      status = shell_lua::RunScriptCommand(command, "player run");
+      // --window, --screenshot and --screenshots show the script's screen as the start scene's.
+      PlayerScreen screen(o);
+      script::RunOptions frames;
+      long long frame = 0;
+      const bool looking = o.window || !o.screenshot.empty() || !o.screenshots.empty();
+      if (looking) {
+        frames.beforeFrame = [&screen] { return screen.BeforeFrame(); };
+        frames.afterFrame = [&screen, &frame] { screen.AfterFrame(++frame); };
+      }
+      if (!looking || screen.Open()) {
+        status = shell_lua::RunScriptCommand(command, "player run", frames);
+        if (!screen.Finish() && status == 0) status = 3;
+      }
     }
   }
   eng::PlayerPrefs::Close();

@@ -21,7 +21,9 @@ int RunStartScene(const PlayerOptions& options);
 // `player run [--time-limit S] [--bare] [--loose DIR] FILE.lua [args...]`: runs a Lua file in the
 // app's world (shell_lua::RunScriptCommand) with the same application values as the start scene
 // (see host/ScriptRunner.h for the Runner helpers and the exit status). `args` are the words
-// after "run".
+// after "run". With --window, --screenshot or --screenshots the script's screen is shown and
+// written as the start scene's (closing the window ends the run with 0; 3 when a PNG could not
+// be written).
 int RunScript(const PlayerOptions& options, const std::vector<std::string>& args);
 
 }  // namespace player
