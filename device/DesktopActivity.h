@@ -82,7 +82,7 @@ class DesktopActivity final : public eng::android::JavaObject {
 };
 
 // The publisher SDK's native-utilities class of its Android layer, on the desktop: "showToast"
-// (a log line), "openBrowser" (eng::Application::OpenURL: printed, opened only where a handler is
+// (a log line, and the prompt of the UI layer once that layer set `toastShown`), "openBrowser" (eng::Application::OpenURL: printed, opened only where a handler is
 // installed), "fetchGoogleToken"/"fetchGoogleTokenLegacy" (a listener proxy answered with
 // onComplete(succeed, token) from a thread of its own). Registered by name when missing.
 class DesktopNativeUtils {
@@ -97,6 +97,11 @@ class DesktopNativeUtils {
   static bool WaitIdle(int ms = 5000);
   static std::vector<std::string> toasts();
   static void ResetForTests();
+
+  // Shows a toast's text on screen; set by the layer that draws the prompt (the hub sets the UI
+  // shell's SysPrompt), none until then. Called on the main thread: a toast asked for on another
+  // thread is handed to the main thread first. Set and cleared on the main thread.
+  static inline std::function<void(const std::string& text)> toastShown;
 };
 
 }  // namespace device

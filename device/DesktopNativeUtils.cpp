@@ -6,6 +6,7 @@
 #include "device/DesktopActivity.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/main_thread.h"
 
 namespace device {
 namespace {
@@ -63,6 +64,11 @@ void DesktopNativeUtils::InstallIfMissing() {
         State().toasts.push_back(text);
       }
       eng::Log::Info("[toast] " + text);
+      auto show = [text] {
+        if (DesktopNativeUtils::toastShown) DesktopNativeUtils::toastShown(text);
+      };
+      if (eng::MainThread::IsMainThread()) show();
+      else eng::MainThread::Post(show);
       return Value();
     };
     def.staticMethods["openBrowser"] = [](const ValueArray& args) {

@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "engine/scene_document.h"
+#include "publisher/PemvoDialogView.h"
 #include "resources/ResouseManager.h"
 #include "ui/CSUIManager.h"
 
@@ -20,6 +21,8 @@ std::shared_ptr<eng::GameObject> PemvoDialogs::Root() {
 }
 
 std::shared_ptr<eng::GameObject> PemvoDialogs::Build(std::string_view path) {
+  PemvoDialogView::Register();           // the templates' components
+  PemvoDialogView::InstallTextSetter();  // the SDK's texts go into the templates' Text children
   auto tmpl = std::dynamic_pointer_cast<eng::ObjectTemplate>(script::ResouseManager::LoadFromRes(path));
   if (!tmpl) {
     eng::Log::Error("publisher dialog template " + std::string(path) + " is missing; its dialog is not built");

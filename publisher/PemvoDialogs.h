@@ -1,7 +1,8 @@
 // Builds the publisher dialogs that the SDK shows: a template of the engine's resource folder,
 // copied under the UI manager's root for the publisher's dialogs (its `UI_RootPemvo`, the scene's
 // "CanvasPemvoUI"). Without a UI manager or that canvas, the root is a plain persistent scene
-// object named "UI_RootPemvo". Main thread.
+// object named "UI_RootPemvo". The templates are drawn with the engine's UI (panel, texts, buttons;
+// PemvoDialogView wires them to the SDK), whose component types Build registers. Main thread.
 #pragma once
 
 #include <memory>

@@ -3,6 +3,7 @@
 #include "ads/GoogleAdMobController.h"
 #include "content/BookUpdateManager.h"
 #include "content/TransientPrompt.h"
+#include "device/DesktopActivity.h"
 #include "device/DeviceInteract.h"
 #include "publisher/AgreementSigningBehaviour.h"
 #include "publisher/AppRatingBehaviour.h"
@@ -32,6 +33,8 @@ GameManager::GameManager() {
   // The content classes' transient prompt is the UI shell's SysPrompt.
   content::TransientPrompt::show = [](const std::string& text) { ui::SysPrompt::ShowSysPrompt(text); };
   content::TransientPrompt::hide = [] { ui::SysPrompt::HideSysPrompt(); };
+  // A toast of the device bridge is that prompt too (its log line stays).
+  device::DesktopNativeUtils::toastShown = [](const std::string& text) { ui::SysPrompt::ShowSysPrompt(text); };
 }
 
 // The hub object belongs to the scene for the whole process; the hub never destroys it.
@@ -40,6 +43,7 @@ GameManager::~GameManager() {
   update::ResUpdateManager::SetStartGameHook(nullptr);
   content::TransientPrompt::show = nullptr;
   content::TransientPrompt::hide = nullptr;
+  device::DesktopNativeUtils::toastShown = nullptr;
 }
 
 void GameManager::InitManager(std::string_view marName, std::shared_ptr<eng::GameObject>& objMar) {

@@ -7,6 +7,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "publisher/PemvoDialogView.h"
 #include "ui/RegisterShellUI.h"
 #include "uikit/RegisterUIKit.h"
 
@@ -15,6 +16,7 @@ namespace app {
 void RegisterAppComponents() {
   ui::RegisterShellUIComponents();  // the UI shell and the engine's UI
   uikit::RegisterUIKitComponents();  // the UI toolkit
+  PemvoDialogView::Register();       // the publisher SDK's dialog templates
   eng::RegisterComponent<MainGame>("MainGame", [](eng::ComponentType<MainGame>& type) {
     type.Field("waitRequestTime", &MainGame::waitRequestTime);
     type.Field("netType", &MainGame::netType,

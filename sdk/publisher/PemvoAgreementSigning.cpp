@@ -102,6 +102,11 @@ std::vector<std::string> Titles(const AgreementList& list) {
   for (const auto& a : list) out.push_back(a->Title.empty() ? a->Id : a->Title);
   return out;
 }
+std::vector<std::string> Urls(const AgreementList& list) {
+  std::vector<std::string> out;
+  for (const auto& a : list) out.push_back(a->Url);
+  return out;
+}
 
 StatusPtr Status(V v) { return std::make_shared<PemvoAgreementSigningStatus>(v); }
 
@@ -150,6 +155,7 @@ void PemvoAgreementSigningUI::Inform(bool kindly, StatusCallback callback) {
     auto agreements = s.agreements;
     // Kindly: the app hears ShouldRenew as soon as the dialog is up; the signing goes on there.
     auto answer = kindly ? StatusCallback() : callback;
+    self->informing->links = Urls(agreements);
     self->informing->Show("Please accept our updated agreements", body, Titles(agreements),
                           [answer, agreements](bool confirmed, int, const std::string&) {
                             if (!confirmed) {
@@ -191,6 +197,7 @@ void PemvoAgreementSigningUI::ShowAssignedAgreements(StatusCallback callback) {
       return;
     }
     const V status = s.status;
+    self->signedList->links = Urls(s.agreements);
     self->signedList->Show("Agreements", "", Titles(s.agreements), [callback, status](bool, int, const std::string&) {
       if (callback) callback(nullptr, Status(status));
     });
@@ -216,6 +223,7 @@ void PemvoAgreementSigningUI::IntendToTerminate(StatusCallback callback) {
     }
     const V before = s.status;
     auto agreements = s.agreements;
+    self->termination->links = Urls(agreements);
     self->termination->Show("Withdraw from the agreements?",
                             "Without them you cannot go on playing.", Titles(agreements),
                             [self, callback, before, agreements](bool confirmed, int, const std::string&) {

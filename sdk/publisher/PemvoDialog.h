@@ -49,6 +49,8 @@ class PemvoDialogBehaviour final : public eng::Behaviour {
 
   std::string header, title, content, input;
   std::vector<std::string> items;
+  // The address of each item where it has one (an agreement's page), else empty; set before Show.
+  std::vector<std::string> links;
 
   // Writes a text into a child of the dialog (installed by the UI layer; none: texts stay here).
   using TextSetter = std::function<void(eng::GameObject& dialog, const std::string& child, const std::string& text)>;

@@ -40,7 +40,7 @@ TEST_F(Dialogs, TheDialogsComeFromTheTemplatesAndStartHidden) {
                  agreement->agreementsDisagreeConfirmDialog, rating->appRatingMinimizedDialog, rating->appRatingStandardDialog,
                  rating->appRatingStandardPraiseDialog, rating->appRatingStandardNegativeDialog,
                  rating->appRatingStandardNegativeSubmitDialog, rating->appRatingStandardNegativeSubmitSuccessDialog}) {
-    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d, nullptr) << log.Joined();
     EXPECT_FALSE(d->activeSelf()) << d->name();
     EXPECT_EQ(d->transform().parent()->gameObject()->name(), "UI_RootPemvo");
   }
