@@ -28,6 +28,7 @@
 #include "publisher/PemvoSDKListener.h"
 #include "publisher/PemvoSDKMgr.h"
 #include "resources/ResouseManager.h"
+#include "sdk/ads/GoogleMobileAds.h"
 #include "sdk/facebook/FB.h"
 #include "sdk/publisher/PemvoRuntime.h"
 #include "sdk/publisher/PemvoSDKRunningTimeConfig.h"
@@ -85,6 +86,7 @@ class PublisherTest : public ::testing::Test {
     pemvo::PemvoSDKRunningTimeConfig::ENABLE_LOG = true;
   }
   ~PublisherTest() override {
+    gma::MobileAds::WaitIdle(std::chrono::seconds(5));  // the ads service's start-up line, before the log capture goes
     eng::WebRequest::AbortAll();
     engine->DestroyAll();
     engine.reset();

@@ -1,6 +1,7 @@
 // The start-up component and the manager hub, with frames stepped by hand.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/scene_document.h"
 #include "net/NetComponent.h"
 #include "net/NetWorkManager.h"
+#include "sdk/ads/GoogleMobileAds.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,6 +52,7 @@ class StartUp : public ::testing::Test {
     eng::Application::SetPersistentDataPath(dir.str());
   }
   ~StartUp() override {
+    gma::MobileAds::WaitIdle(std::chrono::seconds(5));  // the ads service's start-up line, before the log capture goes
     engine.reset();
     ResetProcessState();
   }
@@ -215,6 +218,7 @@ TEST_F(Hub, InitPemvoSdkAfterCompletionCallsBackAtOnce) {
   Frame();
   ASSERT_TRUE(gm->sHasInit);
   EXPECT_EQ(first, 1);
+  gma::MobileAds::WaitIdle(std::chrono::seconds(5));  // the ads service's start-up line comes from its own thread
 
   log.Clear();
   int second = 0;
