@@ -24,7 +24,11 @@ find_package(CURL REQUIRED)
 add_library(deps::curl ALIAS CURL::libcurl)
 
 add_library(deps::asio INTERFACE IMPORTED GLOBAL)
-target_compile_definitions(deps::asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# ASIO_DISABLE_STD_ALIGNED_ALLOC: asio decides between aligned_alloc and operator new from a libstdc++
+# macro that is only defined once a standard header was included, so a file that includes asio first
+# frees with operator delete what another file allocated with aligned_alloc (ASan reports the
+# mismatch as soon as the copies are not inlined). One choice for every file: operator new/delete.
+target_compile_definitions(deps::asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(deps::asio INTERFACE Threads::Threads)
 
 find_package(OpenSSL REQUIRED)

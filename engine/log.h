@@ -22,7 +22,8 @@ class Log {
   static void Error(std::string_view message);
   static void Write(LogLevel level, std::string_view message);
 
-  // Returns an id for Unsubscribe. A listener may unsubscribe itself while it runs.
+  // Returns an id for Unsubscribe. A listener may unsubscribe itself while it runs. Listeners are
+  // called on the thread that logs; once Unsubscribe returns, the listener runs on no other thread.
   static int Subscribe(Listener listener);
   static void Unsubscribe(int id);
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -110,6 +111,8 @@ std::string ScreenObjects() {
 struct PlayerAutoplay::Seen {
   std::set<int32_t> events;
   std::set<int32_t> states;
+  // Log lines come from every thread that logs (the download workers too): `lines` is guarded.
+  std::mutex linesMutex;
   std::deque<std::string> lines;  // since the current step began
   uint64_t lineCount = 0;
   int logId = 0;
@@ -209,6 +212,7 @@ PlayerAutoplay::PlayerAutoplay(std::vector<Step> steps, Options options)
     });
   }
   seen_->logId = eng::Log::Subscribe([seen = seen_.get()](eng::LogLevel, const std::string& message, const std::string&) {
+    const std::lock_guard<std::mutex> lock(seen->linesMutex);
     seen->lines.push_back(message);
     if (seen->lines.size() > 4000) seen->lines.pop_front();
     ++seen->lineCount;
@@ -244,6 +248,7 @@ bool PlayerAutoplay::Holds(const Condition& c) const {
     return text && text->text().find(w[1]) != std::string::npos;
   }
   if (c.kind == "log") {
+    const std::lock_guard<std::mutex> lock(seen_->linesMutex);
     for (auto& l : seen_->lines)
       if (l.find(w[0]) != std::string::npos) return true;
     return false;
@@ -326,7 +331,10 @@ void PlayerAutoplay::AfterFrame() {
     }
     const double at = std::chrono::duration<double>(now - runStart_).count();
     reached_.push_back({s.name, at, frames_, {}});
-    seen_->lines.clear();  // the next step's "log" sees what comes from here on
+    {
+      const std::lock_guard<std::mutex> lock(seen_->linesMutex);
+      seen_->lines.clear();  // the next step's "log" sees what comes from here on
+    }
     eng::Log::Info("autoplay: " + s.name + " at " + std::to_string(at) + " s");
     settling_ = s.shot;
     settleStart_ = eng::Time::time();
