@@ -9,7 +9,6 @@
 #include "engine/ui/text.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/tween_shortcuts.h"
-#include "uikit/PropertyTween.h"
 
 namespace uikit {
 
@@ -30,25 +29,6 @@ template <class T>
 std::shared_ptr<T> Self(T* t) {
   return std::static_pointer_cast<T>(t->shared_from_this());
 }
-
-using AlphaTween = PropertyTween<float, Graphic, [](const Graphic& g) { return g.color().a; },
-                                 [](Graphic& g, float a) {
-                                   Color c = g.color();
-                                   c.a = a;
-                                   g.SetColor(c);
-                                 }>;
-using ColorTween = PropertyTween<Color, Graphic, [](const Graphic& g) { return g.color(); }, [](Graphic& g, Color c) { g.SetColor(c); }>;
-using GroupAlphaTween = PropertyTween<float, CanvasGroup, [](const CanvasGroup& g) { return g.alpha(); },
-                                      [](CanvasGroup& g, float a) { g.SetAlpha(a); }>;
-using FillTween = PropertyTween<float, Image, [](const Image& i) { return i.fillAmount(); }, [](Image& i, float f) { i.SetFillAmount(f); }>;
-using AnchoredTween = PropertyTween<Vector3, RectTransform, [](const RectTransform& t) { return t.anchoredPosition3D(); },
-                                    [](RectTransform& t, Vector3 p) { t.SetAnchoredPosition3D(p); }>;
-using WorldTween = PropertyTween<Vector3, eng::Transform, [](const eng::Transform& t) { return t.position(); },
-                                 [](eng::Transform& t, Vector3 p) { t.SetPosition(p); }>;
-using LocalTween = PropertyTween<Vector3, eng::Transform, [](const eng::Transform& t) { return t.localPosition(); },
-                                 [](eng::Transform& t, Vector3 p) { t.SetLocalPosition(p); }>;
-using ScaleTween = PropertyTween<Vector3, eng::Transform, [](const eng::Transform& t) { return t.localScale(); },
-                                 [](eng::Transform& t, Vector3 s) { t.SetLocalScale(s); }>;
 
 }  // namespace
 
@@ -129,7 +109,7 @@ void TweenAlpha::TweenPlay(bool forward) {
   Color c = graphic->color();
   c.a = start;
   graphic->SetColor(c);
-  Started(AlphaTween::Start(graphic, end, duration));
+  Started(DOFade(graphic, end, duration));
 }
 
 void TweenColor::SetStartToCurrentValue() {
@@ -146,7 +126,7 @@ void TweenColor::TweenPlay(bool forward) {
   const Color start = forward ? from : to, end = forward ? to : from;
   DOKill(mSr.get(), false);
   mSr->SetColor(start);
-  Started(ColorTween::Start(mSr, end, duration));
+  Started(DOColor(mSr, end, duration));
 }
 
 void TweenColor::OnDisable() {
@@ -171,7 +151,7 @@ void TweenFade::TweenPlay(bool forward) {
   const float start = forward ? from : to, end = forward ? to : from;
   canvasGroup->SetAlpha(start);
   canvasGroup->blocksRaycasts = forward;
-  Started(GroupAlphaTween::Start(canvasGroup, end, duration));
+  Started(DOFade(canvasGroup, end, duration));
 }
 
 void TweenFillCount::TakeImage() {
@@ -187,7 +167,7 @@ void TweenFillCount::TweenPlay(bool forward) {
   if (!image || !image->IsAlive() || image->type() != ImageType::Filled) return;
   const float start = forward ? from : to, end = forward ? to : from;
   image->SetFillAmount(start);
-  Started(FillTween::Start(image, end, duration));
+  Started(DOFillAmount(image, end, duration));
 }
 
 void TransformTweener::TakeComponent() {
@@ -206,13 +186,13 @@ void TweenPosition::TweenPlay(bool forward) {
   DOKill(component.get(), false);
   if (auto* rect = AsRect(component.get())) {
     rect->SetAnchoredPosition3D(start);
-    Started(AnchoredTween::Start(std::static_pointer_cast<RectTransform>(component), end, duration));
+    Started(DOAnchorPos3D(std::static_pointer_cast<RectTransform>(component), end, duration));
   } else if (World) {
     component->SetPosition(start);
-    Started(WorldTween::Start(component, end, duration));
+    Started(DOMove(component, end, duration));
   } else {
     component->SetLocalPosition(start);
-    Started(LocalTween::Start(component, end, duration));
+    Started(DOLocalMove(component, end, duration));
   }
 }
 
@@ -235,7 +215,7 @@ void TweenScale::TweenPlay(bool forward) {
   if (!component || !component->IsAlive()) return;
   const Vector3 start = forward ? from : to, end = forward ? to : from;
   component->SetLocalScale(start);
-  Started(ScaleTween::Start(component, end, duration));
+  Started(DOScale(component, end, duration));
 }
 
 // ---------------------------------------------------------------------------------------------
