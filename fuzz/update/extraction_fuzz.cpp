@@ -92,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!e.is_regular_file(ec) || e.path().filename() == "files.txt") continue;
     const std::string name = e.path().filename().string();
     if (eng::PlayerPrefs::HasKey(name))
-      Check(eng::PlayerPrefs::GetString(name) == content::Md5Hasher::Of(Read(e.path())), "a stored MD5 is not its file's");
+      // The stored MD5 keeps the manifest's spelling (the diff compares it with the manifest as
+      // written); it must be the file's in any case of its hex digits.
+      Check(content::SameMd5(eng::PlayerPrefs::GetString(name), content::Md5Hasher::Of(Read(e.path()))),
+            "a stored MD5 is not its file's");
   }
   return 0;
 }
