@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "../engine_ui/ui_fixture.h"
 #include "core/GameEvent.h"
@@ -72,10 +73,11 @@ class AutoplayRun : public uitest::UITest {
     auto button = ok->GetComponent<eng::ui::Button>();
     button->onClick.AddListener([this] { ++clicks; });
   }
-  // Runs frames until the autoplay ends or `limit` real seconds pass.
-  void Run(PlayerAutoplay& a, double limit) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-    while (!a.finished() && !a.failed() && std::chrono::steady_clock::now() < until) {
+  // Runs frames until the autoplay ends, `until` holds, or `limit` real seconds pass (a bound for
+  // a broken run, not a timing: a slow machine only takes longer).
+  void Run(PlayerAutoplay& a, double limit, const std::function<bool()>& until = [] { return false; }) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (!a.finished() && !a.failed() && !until() && std::chrono::steady_clock::now() < end) {
       Step();
       a.AfterFrame();
     }
@@ -100,14 +102,18 @@ logged   5  log "the lobby is up"     noshot
 )", "t.txt", &error);
   ASSERT_TRUE(steps) << error;
   PlayerAutoplay a(std::move(*steps), Options());
-  Run(a, 0.3);  // the first step is reached, the second waits for its event
+  Run(a, 30, [&] { return clicks > 0; });  // the first step is reached and its tap lands
+  for (int i = 0; i < 10; ++i) {  // the second waits for its event, however many frames pass
+    Step();
+    a.AfterFrame();
+  }
   EXPECT_EQ(clicks, 1);
   ASSERT_EQ(a.reached().size(), 1u);
   app::GameEvent::SendEvent(app::GameEventType::Res_UpdateStatus, {eng::Value(int32_t{4})});
-  Run(a, 0.3);
+  Run(a, 30, [&] { return a.reached().size() >= 3; });
   EXPECT_EQ(a.reached().size(), 3u);
   eng::Log::Info("the lobby is up");
-  Run(a, 2);
+  Run(a, 30);
   ASSERT_TRUE(a.finished());
   EXPECT_EQ(a.Report(false), 0);
   ASSERT_EQ(a.reached().size(), 4u);
@@ -123,7 +129,7 @@ TEST_F(AutoplayRun, AStepThatNeverComesFailsInItsTime) {
   PlayerAutoplay a(std::move(*steps), Options());
   const auto started = std::chrono::steady_clock::now();
   Run(a, 10);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));  // not the run's 10 s
   EXPECT_TRUE(a.failed());
   testing::internal::CaptureStdout();
   EXPECT_EQ(a.Report(false), 1);
